@@ -1,0 +1,68 @@
+#pragma once
+
+#include "AudioOutput.h"
+#include "EventScheduler.h"
+#include "MidiSong.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class Synthesizer;
+
+// The meeting point of the device's thread and the audio thread. The device posts requests
+// (a song to play from its start, play, stop); the audio thread takes them at the start of a
+// block, when it gets the lock without waiting, and answers through atomics only. Nothing the
+// audio thread drops is freed there: a song it lets go waits for the device's thread.
+class PlaybackEngine final : public AudioRenderer {
+public:
+    // `ended` is called from service() with the play generation that reached its end.
+    PlaybackEngine(Synthesizer& synthesizer, int sampleRate, std::function<void(std::uint32_t)> ended);
+
+    // Device's thread. A null song closes; `generation` names what position() reports on.
+    void load(std::shared_ptr<const MidiSong> song, std::uint32_t generation);
+    void play(std::uint32_t playGeneration);
+    void stop();
+
+    // The last play generation that reached its end.
+    std::uint32_t endedGeneration() const noexcept;
+    // Samples played of the song loaded as `generation`; 0 until the audio thread has taken it.
+    std::int64_t positionSamples(std::uint32_t generation) const noexcept;
+
+    bool render(float* left, float* right, int frames) noexcept override;
+    void service() override;
+
+private:
+    struct Requests {
+        std::shared_ptr<const MidiSong> song;
+        std::shared_ptr<const MidiSong> released;  // let go by the audio thread, freed here
+        std::uint32_t generation = 0;
+        std::uint32_t playGeneration = 0;
+        std::uint32_t stops = 0;
+        bool playing = false;
+    };
+
+    static std::uint64_t pack(std::uint32_t generation, std::int64_t samples) noexcept;
+    void takeRequests() noexcept;
+
+    Synthesizer& m_synthesizer;
+    std::function<void(std::uint32_t)> m_ended;
+
+    std::mutex m_requestsMutex;
+    Requests m_requests;
+
+    std::atomic<std::uint64_t> m_progress{0};
+    std::atomic<std::uint32_t> m_endedGeneration{0};
+
+    // The audio thread's own.
+    EventScheduler m_scheduler;
+    std::shared_ptr<const MidiSong> m_song;
+    std::uint32_t m_generation = 0;
+    std::uint32_t m_playGeneration = 0;
+    std::uint32_t m_stops = 0;
+    bool m_playing = false;
+    bool m_resetPending = false;
+    bool m_silencePending = false;
+};

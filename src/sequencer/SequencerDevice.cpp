@@ -1,0 +1,128 @@
+#include "SequencerDevice.h"
+
+#include "MidiFileReader.h"
+#include "PlaybackEngine.h"
+#include "Synthesizer.h"
+#include "SystemAudioOutput.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+SequencerDevice::SequencerDevice(QObject* parent) : SequencerDevice(Options{}, parent) {}
+
+SequencerDevice::SequencerDevice(Options options, QObject* parent)
+    : QObject(parent), m_output(std::move(options.output))
+{
+    if (!m_output)
+        m_output = std::make_shared<SystemAudioOutput>();
+    m_synthesizer = std::make_unique<Synthesizer>(m_output->sampleRate(), options.soundfont, options.loadSoundfont);
+    m_engine = std::make_unique<PlaybackEngine>(*m_synthesizer, m_output->sampleRate(), [this](std::uint32_t generation) {
+        QMetaObject::invokeMethod(this, [this, generation] { deliverEnd(generation); }, Qt::QueuedConnection);
+    });
+    m_output->setActive(false);
+    m_output->attach(m_engine.get());
+}
+
+SequencerDevice::~SequencerDevice()
+{
+    m_output->setActive(false);
+    m_output->attach(nullptr);
+}
+
+void SequencerDevice::setDeviceType(const QString& type) { m_deviceType = type; }
+
+QString SequencerDevice::deviceType() const { return m_deviceType; }
+
+void SequencerDevice::setFileName(const QString& path) { m_fileName = path; }
+
+QString SequencerDevice::fileName() const { return m_fileName; }
+
+void SequencerDevice::setCommand(const QString& command)
+{
+    try {
+        if (command.compare(QLatin1String("Stop"), Qt::CaseInsensitive) == 0)
+            stop();
+        else if (command.compare(QLatin1String("Close"), Qt::CaseInsensitive) == 0)
+            close();
+        else if (command.compare(QLatin1String("Open"), Qt::CaseInsensitive) == 0)
+            open();
+        else if (command.compare(QLatin1String("Play"), Qt::CaseInsensitive) == 0)
+            play();
+    } catch (const std::exception&) {
+        // A command that cannot be carried out leaves the device as it was; callers never ask.
+    }
+}
+
+void SequencerDevice::open()
+{
+    close();
+    std::shared_ptr<const MidiSong> song;
+    try {
+        song = std::make_shared<const MidiSong>(MidiFileReader::readFile(m_fileName));
+    } catch (const std::exception&) {
+        return;
+    }
+    m_open = true;
+    m_playing = false;
+    m_lengthMs = static_cast<std::int32_t>((song->endMicroseconds + 500) / 1000);
+    m_engine->load(std::move(song), ++m_openGeneration);
+    m_output->setActive(true);
+}
+
+void SequencerDevice::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_playing = false;
+    m_lengthMs = 0;
+    m_engine->load(nullptr, ++m_openGeneration);
+    m_output->setActive(false);
+}
+
+void SequencerDevice::stop()
+{
+    if (!m_open)
+        return;
+    m_playing = false;
+    m_engine->stop();
+}
+
+void SequencerDevice::play()
+{
+    if (!m_open || mode() == ModePlaying)
+        return;
+    m_playing = true;
+    m_engine->play(++m_playGeneration);
+}
+
+std::int32_t SequencerDevice::mode() const
+{
+    if (!m_open)
+        return ModeNotOpen;
+    if (m_playing && m_engine->endedGeneration() != m_playGeneration)
+        return ModePlaying;
+    return ModeStopped;
+}
+
+std::int32_t SequencerDevice::length() const { return m_open ? m_lengthMs : 0; }
+
+std::int32_t SequencerDevice::position() const
+{
+    if (!m_open)
+        return 0;
+    const std::int64_t samples = m_engine->positionSamples(m_openGeneration);
+    const std::int64_t ms = samples * 1000 / m_output->sampleRate();
+    return static_cast<std::int32_t>(std::min<std::int64_t>(ms, m_lengthMs));
+}
+
+bool SequencerDevice::waitUntilReady(int timeoutMs) { return m_synthesizer->waitUntilReady(timeoutMs); }
+
+void SequencerDevice::deliverEnd(std::uint32_t playGeneration)
+{
+    if (m_open && m_playing && playGeneration == m_playGeneration && mode() == ModeStopped)
+        emit SequencerNotify();
+}

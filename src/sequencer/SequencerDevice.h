@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class AudioOutput;
+class PlaybackEngine;
+class Synthesizer;
+
+// The MIDI sequencer the player drives: a file name, four commands and three numbers.
+// All members are called on the device's (the window's) thread; none of them throws, and
+// none blocks for more than a few milliseconds except "Open", which reads the whole file.
+// The music is rendered on the audio output's thread, which never waits for this one.
+class SequencerDevice : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::int32_t ModeNotOpen = 524;
+    static constexpr std::int32_t ModeStopped = 525;   // open, at its end (or stopped)
+    static constexpr std::int32_t ModePlaying = 526;
+
+    struct Options {
+        std::shared_ptr<AudioOutput> output;  // null: the system's sound output, silent real time where none opens
+        QString soundfont;                    // empty: the system's default General MIDI soundfont
+        bool loadSoundfont = true;            // false: no soundfont (timing only, for tests that need no sound)
+    };
+
+    explicit SequencerDevice(QObject* parent = nullptr);
+    explicit SequencerDevice(Options options, QObject* parent = nullptr);
+    ~SequencerDevice() override;
+
+    void setDeviceType(const QString& type);
+    QString deviceType() const;
+    void setFileName(const QString& path);
+    QString fileName() const;
+
+    // "Stop", "Close", "Open", "Play": carried out when set; anything else is ignored.
+    void setCommand(const QString& command);
+
+    std::int32_t mode() const;
+    std::int32_t length() const;    // milliseconds of playing time: the time of the file's last event
+    std::int32_t position() const;  // milliseconds
+
+    // Blocks until the soundfont has loaded (or turned out to be missing); for tests and benchmarks.
+    bool waitUntilReady(int timeoutMs);
+
+signals:
+    // Raised on the device's thread, queued, at least once after a file has played to its end.
+    void SequencerNotify();
+
+private:
+    void open();
+    void close();
+    void stop();
+    void play();
+    void deliverEnd(std::uint32_t playGeneration);
+
+    std::shared_ptr<AudioOutput> m_output;
+    std::unique_ptr<Synthesizer> m_synthesizer;
+    std::unique_ptr<PlaybackEngine> m_engine;
+    QString m_deviceType;
+    QString m_fileName;
+    bool m_open = false;
+    bool m_playing = false;
+    std::uint32_t m_openGeneration = 0;
+    std::uint32_t m_playGeneration = 0;
+    std::int32_t m_lengthMs = 0;
+};
