@@ -1,0 +1,225 @@
+#include "BlockTransfer.h"
+#include "PictureBox.h"
+#include "Twips.h"
+
+#include <QApplication>
+#include <QTest>
+
+class TestPictureBox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void geometryIsInTwipsOnAPlainWindow();
+    void geometryIsInPixelsInsideAPixelBox();
+    void borderIsPartOfWidthButNotOfScaleWidth();
+    void scaleWidthFollowsOwnScaleMode();
+    void clsErasesToBackColourAndPicture();
+    void printDrawsInForeColourAndStartsANewLine();
+    void fillBoxIncludesBothCorners_data();
+    void fillBoxIncludesBothCorners();
+    void windowShowsThePersistentImageAfterAMove();
+    void childrenAreClippedByTheInnerArea();
+    void drawingWhileHiddenUsesTheNewSize();
+};
+
+void TestPictureBox::init()
+{
+    setTwipsPerPixelOverride(15.0);
+}
+
+void TestPictureBox::cleanup()
+{
+    setTwipsPerPixelOverride(0.0);
+}
+
+void TestPictureBox::geometryIsInTwipsOnAPlainWindow()
+{
+    QWidget window;
+    PictureBox box(&window);
+    box.setGeometryUnits(120, 1320, 6480, 150);
+    QCOMPARE(box.geometry(), QRect(8, 88, 432, 10));
+    QCOMPARE(box.left(), 120.0);
+    QCOMPARE(box.top(), 1320.0);
+    QCOMPARE(box.width(), 6480.0);
+    QCOMPARE(box.height(), 150.0);
+
+    setTwipsPerPixelOverride(12.0);
+    QCOMPARE(box.width(), 432 * 12.0);
+}
+
+void TestPictureBox::geometryIsInPixelsInsideAPixelBox()
+{
+    QWidget window;
+    PictureBox frame(&window);
+    frame.setScaleMode(PictureBox::Pixels);
+    frame.setGeometryUnits(0, 0, 6000, 1500);
+    PictureBox strip(&frame);
+    strip.setGeometryUnits(-7, 0, 1500, 32);
+    QCOMPARE(strip.left(), -7.0);
+    QCOMPARE(strip.width(), 1500.0);
+    QCOMPARE(strip.geometry(), QRect(-7, 0, 1500, 32));
+    strip.setLeft(strip.left() - 1);
+    QCOMPARE(strip.geometry().x(), -8);
+}
+
+void TestPictureBox::borderIsPartOfWidthButNotOfScaleWidth()
+{
+    QWidget window;
+    PictureBox box(&window);
+    box.setScaleMode(PictureBox::Pixels);
+    box.setGeometryUnits(150, 150, 1500, 600);
+    box.setBorderStyle(true);
+    QCOMPARE(box.width(), 1500.0);
+    QCOMPARE(box.left(), 150.0);
+    QCOMPARE(box.scaleWidth(), 100.0 - 2 * box.borderPixels());
+    QCOMPARE(box.surface().size(), QSize(100 - 2 * box.borderPixels(), 40 - 2 * box.borderPixels()));
+    box.setBorderStyle(false);
+    QCOMPARE(box.scaleWidth(), 100.0);
+}
+
+void TestPictureBox::scaleWidthFollowsOwnScaleMode()
+{
+    QWidget window;
+    PictureBox box(&window);
+    box.setGeometryUnits(0, 0, 1500, 750);
+    QCOMPARE(box.scaleMode(), std::int16_t(PictureBox::Twips));
+    QCOMPARE(box.scaleWidth(), 1500.0);
+    box.setScaleMode(PictureBox::Pixels);
+    QCOMPARE(box.scaleWidth(), 100.0);
+    QCOMPARE(box.scaleHeight(), 50.0);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, box.setScaleMode(2));
+    QCOMPARE(box.scaleMode(), std::int16_t(PictureBox::Pixels));
+}
+
+void TestPictureBox::clsErasesToBackColourAndPicture()
+{
+    PictureBox box;
+    box.setScaleMode(PictureBox::Pixels);
+    box.setGeometryUnits(0, 0, 60 * 15, 30 * 15);
+    box.setBackColor(QColor(0, 0, 128));
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    box.setPicture(picture);
+    box.fillBox(0, 0, 59, 29, Qt::green);
+    box.setCurrentX(10);
+    box.setCurrentY(10);
+    box.cls();
+    QCOMPARE(box.surface().image().pixel(1, 1), qRgb(255, 0, 0));
+    QCOMPARE(box.surface().image().pixel(2, 2), qRgb(0, 0, 128));
+    QCOMPARE(box.surface().image().pixel(59, 29), qRgb(0, 0, 128));
+    QCOMPARE(box.currentX(), 0.0);
+    QCOMPARE(box.currentY(), 0.0);
+}
+
+void TestPictureBox::printDrawsInForeColourAndStartsANewLine()
+{
+    PictureBox box;
+    box.setScaleMode(PictureBox::Pixels);
+    box.setGeometryUnits(0, 0, 200 * 15, 100 * 15);
+    box.setBackColor(Qt::black);
+    box.setForeColor(Qt::white);
+    box.print(QStringLiteral("HHHH"));
+    const QImage image = box.surface().image();
+    const int lineHeight = QFontMetrics(box.font(), &image).height();
+    QCOMPARE(box.currentY(), double(lineHeight));
+    QCOMPARE(box.currentX(), 0.0);
+
+    bool bright = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            bright = bright || qGray(pixel) > 200;
+            QVERIFY2(y < lineHeight || pixel == qRgb(0, 0, 0), "text drawn below its line");
+            QVERIFY(qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel));
+        }
+    QVERIFY(bright);
+}
+
+void TestPictureBox::fillBoxIncludesBothCorners_data()
+{
+    QTest::addColumn<double>("x1");
+    QTest::addColumn<double>("y1");
+    QTest::addColumn<double>("x2");
+    QTest::addColumn<double>("y2");
+    QTest::addColumn<QRect>("painted");
+
+    QTest::newRow("zero width is one column") << 0.0 << 0.0 << 0.0 << 9.0 << QRect(0, 0, 1, 10);
+    QTest::newRow("reversed corners") << 5.0 << 6.0 << 2.0 << 3.0 << QRect(2, 3, 4, 4);
+    QTest::newRow("fraction rounds half to even") << 0.0 << 0.0 << 2.5 << 3.5 << QRect(0, 0, 3, 5);
+    QTest::newRow("beyond the edges is clipped") << 15.0 << -3.0 << 40.0 << 3.0 << QRect(15, 0, 5, 4);
+}
+
+void TestPictureBox::fillBoxIncludesBothCorners()
+{
+    QFETCH(double, x1);
+    QFETCH(double, y1);
+    QFETCH(double, x2);
+    QFETCH(double, y2);
+    QFETCH(QRect, painted);
+
+    PictureBox box;
+    box.setScaleMode(PictureBox::Pixels);
+    box.setGeometryUnits(0, 0, 20 * 15, 10 * 15);
+    box.setBackColor(Qt::black);
+    box.fillBox(x1, y1, x2, y2, Qt::red);
+    const QImage image = box.surface().image();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixel(x, y) == qRgb(255, 0, 0), painted.contains(x, y));
+}
+
+void TestPictureBox::windowShowsThePersistentImageAfterAMove()
+{
+    QWidget window;
+    window.resize(200, 100);
+    PictureBox box(&window);
+    box.setGeometryUnits(0, 0, 600, 600);
+    box.setBackColor(Qt::black);
+    box.fillBox(0, 0, 600, 600, Qt::yellow);
+    setPixel(box.hdc(), 3, 3, colourRef(0, 0, 255));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    box.setLeft(box.left() + 150);
+    const QImage shown = window.grab().toImage();
+    QCOMPARE(shown.pixel(10, 0), qRgb(255, 255, 0));
+    QCOMPARE(shown.pixel(13, 3), qRgb(0, 0, 255));
+}
+
+void TestPictureBox::childrenAreClippedByTheInnerArea()
+{
+    QWidget window;
+    window.resize(200, 100);
+    PictureBox frame(&window);
+    frame.setScaleMode(PictureBox::Pixels);
+    frame.setGeometryUnits(0, 0, 1500, 600);
+    frame.setBorderStyle(true);
+    frame.setBackColor(Qt::black);
+    PictureBox strip(&frame);
+    strip.setGeometryUnits(90, 0, 500, 20);
+    strip.setBackColor(Qt::green);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shown = window.grab().toImage();
+    const int border = frame.borderPixels();
+    const int innerRight = 100 - border - 1;
+    QCOMPARE(shown.pixel(border + 90, border), qRgb(0, 255, 0));
+    QCOMPARE(shown.pixel(innerRight, border), qRgb(0, 255, 0));
+    for (int x = innerRight + 1; x < 110; ++x)
+        QVERIFY(shown.pixel(x, border) != qRgb(0, 255, 0));
+}
+
+void TestPictureBox::drawingWhileHiddenUsesTheNewSize()
+{
+    QWidget window;
+    PictureBox box(&window);
+    box.hide();
+    box.setScaleMode(PictureBox::Pixels);
+    box.setGeometryUnits(0, 0, 480, 300);
+    QCOMPARE(box.surface().size(), QSize(32, 20));
+    QCOMPARE(setPixel(box.hdc(), 31, 19, colourRef(1, 2, 3)), colourRef(1, 2, 3));
+}
+
+QTEST_MAIN(TestPictureBox)
+#include "tst_picturebox.moc"
