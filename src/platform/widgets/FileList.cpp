@@ -1,0 +1,117 @@
+#include "FileList.h"
+
+#include "NaturalOrder.h"
+
+#include <QDir>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <stdexcept>
+
+QStringList matchingFiles(const QString& folder, const QString& pattern, qsizetype maxCount)
+{
+    if (folder.isEmpty())
+        return {};
+    const QDir dir(QDir::fromNativeSeparators(folder));
+    const QStringList filters = pattern.split(u';', Qt::SkipEmptyParts);
+    QStringList names = dir.entryList(filters, QDir::Files | QDir::Hidden, QDir::NoSort);
+    std::sort(names.begin(), names.end(), naturalLess);
+    if (names.size() > maxCount)
+        names.resize(maxCount);
+    return names;
+}
+
+FileList::FileList(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+}
+
+QString FileList::pattern() const
+{
+    return m_pattern;
+}
+
+void FileList::setPattern(const QString& pattern)
+{
+    m_pattern = pattern;
+}
+
+QString FileList::path() const
+{
+    return m_path;
+}
+
+void FileList::setPath(const QString& folder)
+{
+    m_path = folder;
+    clear();
+    addItems(matchingFiles(m_path, m_pattern, MaxEntries));
+}
+
+std::int16_t FileList::listCount() const
+{
+    return static_cast<std::int16_t>(count());
+}
+
+std::int16_t FileList::listIndex() const
+{
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? std::int16_t{-1} : static_cast<std::int16_t>(row(selected.first()));
+}
+
+void FileList::setListIndex(std::int16_t index)
+{
+    if (index < -1 || index >= count())
+        throw std::out_of_range("no such file list entry");
+    if (index == -1) {
+        clearSelection();
+        setCurrentRow(-1);
+        return;
+    }
+    setCurrentRow(index);
+}
+
+QString FileList::entry(std::int16_t index) const
+{
+    const QListWidgetItem* it = item(index);
+    return it ? it->text() : QString();
+}
+
+QString FileList::fileName() const
+{
+    return entry(listIndex());
+}
+
+void FileList::mousePressEvent(QMouseEvent* event)
+{
+    const std::int16_t before = listIndex();
+    const bool onEntry = itemAt(event->position().toPoint()) != nullptr;
+    QListWidget::mousePressEvent(event);
+    // A click on the entry already selected chooses it again.
+    if (onEntry && event->button() == Qt::LeftButton && listIndex() != -1)
+        emit userSelected();
+    else
+        reportIfMoved(before);
+}
+
+void FileList::mouseMoveEvent(QMouseEvent* event)
+{
+    const std::int16_t before = listIndex();
+    QListWidget::mouseMoveEvent(event);
+    reportIfMoved(before);
+}
+
+void FileList::keyPressEvent(QKeyEvent* event)
+{
+    const std::int16_t before = listIndex();
+    QListWidget::keyPressEvent(event);
+    reportIfMoved(before);
+}
+
+void FileList::reportIfMoved(std::int16_t before)
+{
+    const std::int16_t now = listIndex();
+    if (now != -1 && now != before)
+        emit userSelected();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QListWidget>
+#include <QStringList>
+
+#include <cstdint>
+
+// The bare names of the files in folder that match pattern (wildcards,
+// several separated by ";", letter case ignored), in natural order. Regular
+// files only; symbolic links count as their targets, broken ones not at all.
+// At most maxCount names, the first in that order.
+QStringList matchingFiles(const QString& folder, const QString& pattern, qsizetype maxCount);
+
+// The names of the files of one folder that match a pattern. Entries are
+// counted and indexed in 16 bits, so the list holds at most 32767 of them.
+// A selection made by the user, with the mouse or the keyboard, raises
+// userSelected(); one made by setListIndex() raises nothing.
+class FileList : public QListWidget {
+    Q_OBJECT
+public:
+    static constexpr std::int16_t MaxEntries = 32767;
+
+    explicit FileList(QWidget* parent = nullptr);
+
+    QString pattern() const;
+    void setPattern(const QString& pattern);
+
+    QString path() const;
+    // Reads folder afresh, every time; afterwards nothing is selected.
+    void setPath(const QString& folder);
+
+    std::int16_t listCount() const;
+    // The selected entry, -1 when none is.
+    std::int16_t listIndex() const;
+    // Selects an entry, or nothing for -1; throws std::out_of_range otherwise.
+    void setListIndex(std::int16_t index);
+    QString entry(std::int16_t index) const;
+    // The selected entry's name; empty when none is selected.
+    QString fileName() const;
+
+signals:
+    void userSelected();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void reportIfMoved(std::int16_t before);
+
+    QString m_pattern;
+    QString m_path;
+};

@@ -1,0 +1,139 @@
+#include "FolderList.h"
+
+#include "NaturalOrder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+
+bool canList(const QString& folder)
+{
+    const QFileInfo info(folder);
+#ifdef Q_OS_WIN
+    return info.isDir() && info.isReadable();
+#else
+    return info.isDir() && info.isReadable() && info.isExecutable();
+#endif
+}
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(path)));
+}
+
+QString absoluteNative(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    return native(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
+}
+
+// The folder and all above it, the root first.
+QStringList chainOf(const QString& folder)
+{
+    QStringList chain;
+    QDir dir(QDir::fromNativeSeparators(folder));
+    chain.prepend(native(dir.absolutePath()));
+    while (dir.cdUp())
+        chain.prepend(native(dir.absolutePath()));
+    return chain;
+}
+
+QString nameOf(const QString& folder)
+{
+    const QString name = QFileInfo(QDir::fromNativeSeparators(folder)).fileName();
+    return name.isEmpty() ? folder : name;
+}
+
+}  // namespace
+
+FolderList::FolderList(std::shared_ptr<const VolumeSource> volumes, QWidget* parent)
+    : QListWidget(parent), m_volumes(std::move(volumes))
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    connect(this, &QListWidget::itemDoubleClicked, this, &FolderList::openByUser);
+}
+
+QString FolderList::path() const
+{
+    return m_path;
+}
+
+void FolderList::setPath(const QString& path)
+{
+    QString wanted = native(path);
+    const std::vector<Volume> volumes = m_volumes->volumes();
+    const bool driveAlone = std::any_of(volumes.begin(), volumes.end(),
+                                        [&](const Volume& v) { return v.root == wanted; });
+    if (driveAlone) {
+        const QString last = m_lastOnDrive.value(wanted);
+        if (!last.isEmpty() && canList(last))
+            wanted = last;
+    }
+    wanted = absoluteNative(wanted);
+    if (!canList(wanted))
+        throw PathRefused("cannot list folder: " + path.toStdString());
+    goTo(wanted);
+}
+
+void FolderList::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+        openByUser(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void FolderList::openByUser(QListWidgetItem* item)
+{
+    const QString folder = item->data(PathRole).toString();
+    // A folder that went away since it was listed is simply not opened.
+    if (canList(folder))
+        goTo(folder);
+}
+
+void FolderList::goTo(const QString& folder)
+{
+    if (folder == m_path)
+        return;
+    m_path = folder;
+    m_lastOnDrive.insert(driveOf(m_path, m_volumes->volumes()), m_path);
+    fill();
+    emit pathChanged();
+}
+
+void FolderList::fill()
+{
+    clear();
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QString indentStep = QStringLiteral("  ");
+
+    const QStringList chain = chainOf(m_path);
+    for (qsizetype depth = 0; depth < chain.size(); ++depth) {
+        auto* item = new QListWidgetItem(openIcon, indentStep.repeated(depth) + nameOf(chain[depth]), this);
+        item->setData(PathRole, chain[depth]);
+    }
+    setCurrentRow(static_cast<int>(chain.size()) - 1);
+
+    const QDir dir(QDir::fromNativeSeparators(m_path));
+    QStringList subfolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::sort(subfolders.begin(), subfolders.end(), naturalLess);
+    const QString indent = indentStep.repeated(chain.size());
+    for (const QString& name : subfolders) {
+        const QString folder = native(dir.filePath(name));
+        if (!canList(folder))
+            continue;
+        auto* item = new QListWidgetItem(closedIcon, indent + name, this);
+        item->setData(PathRole, folder);
+    }
+}

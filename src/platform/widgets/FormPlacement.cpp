@@ -1,0 +1,33 @@
+#include "FormPlacement.h"
+
+#include "IntegerRules.h"
+#include "Twips.h"
+
+#include <QWidget>
+
+namespace {
+
+int pixelsX(double twips)
+{
+    return roundToInt32(twips / twipsPerPixelX());
+}
+
+int pixelsY(double twips)
+{
+    return roundToInt32(twips / twipsPerPixelY());
+}
+
+}  // namespace
+
+void placeInTwips(QWidget& control, double left, double top, double width, double height)
+{
+    control.setGeometry(pixelsX(left), pixelsY(top), pixelsX(width), pixelsY(height));
+}
+
+void makeFixedSingleWindow(QWidget& window, double width, double height)
+{
+    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint);
+    window.setFixedSize(pixelsX(width), pixelsY(height));
+}

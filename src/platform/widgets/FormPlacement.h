@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+// The layout of the program's window is given in twips; these convert it,
+// once, to the pixels of the screen (twips per pixel of Twips.h).
+
+// Places a control at left, top with the outer size width x height, all in
+// twips of its parent's client area.
+void placeInTwips(QWidget& control, double left, double top, double width, double height);
+
+// A window whose client area is width x height twips and cannot be resized,
+// with a minimize button and no maximize button.
+void makeFixedSingleWindow(QWidget& window, double width, double height);
