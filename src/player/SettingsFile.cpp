@@ -1,0 +1,168 @@
+#include "SettingsFile.h"
+
+#include "IntegerRules.h"
+#include "NumberText.h"
+#include "PositionValue.h"
+#include "SettingsHost.h"
+#include "SettingsLines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <exception>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+std::optional<std::int16_t> readPosition(SettingsLineReader& lines)
+{
+    const std::optional<QByteArray> line = lines.nextLine();
+    if (!line)
+        return std::nullopt;
+    return positionValue(std::string_view(line->constData(), static_cast<std::size_t>(line->size())));
+}
+
+// A window whose far edge would stand past the screen's is moved back until
+// the two meet; one that then starts before the screen starts at 0, so a
+// window wider than the screen keeps its near edge in view. Throws
+// OverflowError where the screen is so much smaller than the window that the
+// edge does not fit 16 bits.
+std::int16_t fitted(std::int16_t position, double size, double screenSize)
+{
+    if (size + position > screenSize)
+        position = roundToInt16(screenSize - size);
+    if (position < 0)
+        position = 0;
+    return position;
+}
+
+bool restorePosition(SettingsHost& host, SettingsLineReader& lines)
+{
+    try {
+        const std::optional<std::int16_t> left = readPosition(lines);
+        if (!left)
+            return false;
+        host.setWindowLeft(fitted(*left, host.windowWidth(), host.screenWidth()));
+        const std::optional<std::int16_t> top = readPosition(lines);
+        if (!top)
+            return false;
+        host.setWindowTop(fitted(*top, host.windowHeight(), host.screenHeight()));
+        return true;
+    } catch (const OverflowError&) {
+        return false;
+    }
+}
+
+bool restoreFolder(SettingsHost& host, SettingsLineReader& lines)
+{
+    const std::optional<QByteArray> line = lines.nextLine();
+    if (!line)
+        return false;
+    const QString folder = QString::fromLocal8Bit(*line);
+    try {
+        host.setDrive(host.driveOf(folder));
+        host.setFolder(folder);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Only a line of exactly "1" turns a mode on; " 1" or "1 " leave it off.
+bool restorePlayModes(SettingsHost& host, SettingsLineReader& lines)
+{
+    for (int index : {0, 1}) {
+        const std::optional<QByteArray> line = lines.nextLine();
+        if (!line)
+            return false;
+        host.setPlayMode(index, *line == "1");
+    }
+    return true;
+}
+
+// The program's own folder is the last resort. Should even that be refused
+// (its drive no longer offered, say), the start goes on with the lists where
+// they stand.
+void showProgramFolder(SettingsHost& host)
+{
+    const QString folder = host.programFolder();
+    try {
+        host.setDrive(host.driveOf(folder));
+    } catch (const std::exception&) {
+    }
+    try {
+        host.setFolder(folder);
+    } catch (const std::exception&) {
+    }
+}
+
+// Exact halves, neither rounded nor fitted: a window larger than the screen
+// gets a negative position.
+void centreWindow(SettingsHost& host)
+{
+    host.setWindowLeft((host.screenWidth() - host.windowWidth()) / 2);
+    host.setWindowTop((host.screenHeight() - host.windowHeight()) / 2);
+}
+
+// What is left to do after the stages: a failure ends its stage and every
+// later one, and the stage decides how much falls back.
+enum class Fallback { None, Folder, Full };
+
+Fallback restoreStages(SettingsHost& host, SettingsLineReader& lines)
+{
+    if (!restorePosition(host, lines))
+        return Fallback::Full;
+    if (!restoreFolder(host, lines))
+        return Fallback::Folder;
+    if (!restorePlayModes(host, lines))
+        return Fallback::Full;
+    return Fallback::None;
+}
+
+QByteArray settingsText(const SettingsHost& host)
+{
+    QByteArray text;
+    const auto addLine = [&text](const QByteArray& line) { text += line + "\r\n"; };
+    addLine(QByteArray::fromStdString(numberText(static_cast<float>(host.windowLeft()))));
+    addLine(QByteArray::fromStdString(numberText(static_cast<float>(host.windowTop()))));
+    addLine(host.folder().toLocal8Bit());
+    addLine(host.repeatFlag() == -1 ? "1" : "0");
+    addLine(host.randomFlag() == -1 ? "1" : "0");
+    return text;
+}
+
+} // namespace
+
+void restoreSettings(SettingsHost& host, const QString& path)
+{
+    Fallback fallback = Fallback::Full;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        SettingsLineReader lines(file);
+        fallback = restoreStages(host, lines);
+        file.close();
+    }
+    if (fallback == Fallback::Full)
+        centreWindow(host);
+    if (fallback != Fallback::None)
+        showProgramFolder(host);
+}
+
+bool saveSettings(const SettingsHost& host, const QString& path)
+{
+    const QByteArray text = settingsText(host);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // commit() overlooks a write that stops short while it empties the
+    // buffer, as on a disk that fills up during the save, and would put the
+    // truncated file in place; emptying the buffer first shows the failure,
+    // and the unfinished file is then thrown away.
+    if (file.write(text) != text.size() || !file.flush())
+        return false;
+    return file.commit();
+}
