@@ -14,7 +14,12 @@ void EventScheduler::load(const MidiSong* song)
 
 std::int64_t EventScheduler::sampleOf(std::int64_t microseconds) const
 {
-    return (microseconds * m_sampleRate + 500000) / 1000000;
+    return sampleAt(microseconds, m_sampleRate);
+}
+
+std::int64_t EventScheduler::sampleAt(std::int64_t microseconds, int sampleRate)
+{
+    return (microseconds * sampleRate + 500000) / 1000000;
 }
 
 bool EventScheduler::render(MidiTarget& target, float* left, float* right, int frames, bool playing) noexcept

@@ -31,6 +31,7 @@ public:
     std::int64_t endSamples() const;
     bool atEnd() const;
     std::int64_t sampleOf(std::int64_t microseconds) const;
+    static std::int64_t sampleAt(std::int64_t microseconds, int sampleRate);
 
 private:
     int m_sampleRate;

@@ -33,7 +33,6 @@ void PlaybackEngine::load(std::shared_ptr<const MidiSong> song, std::uint32_t ge
         replaced = std::exchange(m_requests.song, std::move(song));
         m_requests.generation = generation;
         m_requests.playing = false;
-        ++m_requests.stops;
     }
 }
 
@@ -77,16 +76,19 @@ void PlaybackEngine::takeRequests() noexcept
         m_generation = m_requests.generation;
         m_scheduler.load(m_song.get());
         m_playing = false;
+        m_muted = false;
         m_resetPending = true;
     }
     if (m_requests.stops != m_stops) {
         m_stops = m_requests.stops;
         m_playing = false;
         m_silencePending = true;
+        m_muted = true;
     }
     if (m_requests.playing && m_requests.playGeneration != m_playGeneration) {
         m_playGeneration = m_requests.playGeneration;
         m_playing = true;
+        m_muted = false;
     }
 }
 
@@ -108,6 +110,10 @@ bool PlaybackEngine::render(float* left, float* right, int frames) noexcept
         m_silencePending = false;
     }
     const bool reachedEnd = m_scheduler.render(m_synthesizer, left, right, frames, m_playing && m_song);
+    if (m_muted) {
+        std::fill(left, left + frames, 0.0f);
+        std::fill(right, right + frames, 0.0f);
+    }
     m_progress.store(pack(m_generation, m_scheduler.positionSamples()), std::memory_order_release);
     if (!reachedEnd)
         return false;

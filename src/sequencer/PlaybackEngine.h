@@ -65,4 +65,7 @@ private:
     bool m_playing = false;
     bool m_resetPending = false;
     bool m_silencePending = false;
+    // After a stop the effects still ring from their own buffers, which only a full reset
+    // clears; the synthesizer goes on rendering them away unheard until the next play.
+    bool m_muted = false;
 };

@@ -1,5 +1,6 @@
 #include "SequencerDevice.h"
 
+#include "EventScheduler.h"
 #include "MidiFileReader.h"
 #include "PlaybackEngine.h"
 #include "Synthesizer.h"
@@ -68,6 +69,7 @@ void SequencerDevice::open()
     m_open = true;
     m_playing = false;
     m_lengthMs = static_cast<std::int32_t>((song->endMicroseconds + 500) / 1000);
+    m_endSamples = EventScheduler::sampleAt(song->endMicroseconds, m_output->sampleRate());
     m_engine->load(std::move(song), ++m_openGeneration);
     m_output->setActive(true);
 }
@@ -115,7 +117,10 @@ std::int32_t SequencerDevice::position() const
     if (!m_open)
         return 0;
     const std::int64_t samples = m_engine->positionSamples(m_openGeneration);
-    const std::int64_t ms = samples * 1000 / m_output->sampleRate();
+    if (samples >= m_endSamples)
+        return m_lengthMs;
+    const int rate = m_output->sampleRate();
+    const std::int64_t ms = (samples * 1000 + rate / 2) / rate;
     return static_cast<std::int32_t>(std::min<std::int64_t>(ms, m_lengthMs));
 }
 

@@ -67,4 +67,5 @@ private:
     std::uint32_t m_openGeneration = 0;
     std::uint32_t m_playGeneration = 0;
     std::int32_t m_lengthMs = 0;
+    std::int64_t m_endSamples = 0;
 };

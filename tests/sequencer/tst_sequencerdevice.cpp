@@ -1,0 +1,507 @@
+#include "ManualAudioOutput.h"
+#include "MidiBytes.h"
+#include "MidiFileReader.h"
+#include "SequencerDevice.h"
+#include "Synthesizer.h"
+#include "SystemAudioOutput.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cmath>
+#include <memory>
+
+using namespace midibytes;
+
+namespace {
+
+constexpr double AudibleRms = 1e-3;
+constexpr float SilentPeak = 1e-4f;
+
+QString corpusFile(const QString& sub)
+{
+    return QDir(QStringLiteral(ORVALLE_MIDI_CORPUS)).filePath(sub);
+}
+
+// The small Debian soundfont beside the default one keeps the tests fast; else the default.
+QString smallSoundfont()
+{
+    const QString fallback = Synthesizer::defaultSoundfont();
+    const QString small = QFileInfo(fallback).dir().filePath(QStringLiteral("TimGM6mb.sf2"));
+    return QFileInfo::exists(small) ? small : fallback;
+}
+
+struct Rig {
+    std::shared_ptr<ManualAudioOutput> output = std::make_shared<ManualAudioOutput>();
+    std::unique_ptr<SequencerDevice> device;
+    std::unique_ptr<QSignalSpy> notifies;
+
+    explicit Rig(bool sound, const QString& soundfont = QString())
+    {
+        SequencerDevice::Options options;
+        options.output = output;
+        options.loadSoundfont = sound;
+        options.soundfont = soundfont.isEmpty() && sound ? smallSoundfont() : soundfont;
+        device = std::make_unique<SequencerDevice>(options);
+        notifies = std::make_unique<QSignalSpy>(device.get(), &SequencerDevice::SequencerNotify);
+    }
+
+    void openAndPlay(const QString& path)
+    {
+        device->setCommand(QStringLiteral("Stop"));
+        device->setCommand(QStringLiteral("Close"));
+        device->setFileName(path);
+        device->setCommand(QStringLiteral("Open"));
+        device->setCommand(QStringLiteral("Play"));
+    }
+
+    // Renders in pieces of at most a second, so that long files need little memory.
+    void render(qint64 ms)
+    {
+        while (ms > 0) {
+            const int piece = static_cast<int>(std::min<qint64>(ms, 1000));
+            output->renderMilliseconds(piece);
+            ms -= piece;
+        }
+        QCoreApplication::processEvents();
+    }
+};
+
+double rms(const std::vector<float>& samples)
+{
+    if (samples.empty())
+        return 0.0;
+    double sum = 0.0;
+    for (float s : samples)
+        sum += double(s) * s;
+    return std::sqrt(sum / double(samples.size()));
+}
+
+float peak(const std::vector<float>& samples)
+{
+    float most = 0.0f;
+    for (float s : samples)
+        most = std::max(most, std::abs(s));
+    return most;
+}
+
+qint64 firstNoteMs(const QString& path)
+{
+    for (const MidiEvent& event : MidiFileReader::readFile(path).events)
+        if ((event.status & 0xF0) == 0x90 && event.data2 > 0)
+            return event.microseconds / 1000;
+    return -1;
+}
+
+QStringList goodFiles()
+{
+    return QDir(corpusFile(QStringLiteral("good"))).entryList(QDir::Files, QDir::Name);
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// Files the corpus lacks: a valid SMPTE division, 380 tracks of one note each, and a tempo
+// change in a track other than the first. Name, bytes and playing time in milliseconds.
+struct BuiltFile {
+    const char* name;
+    QByteArray bytes;
+    int lengthMs;
+};
+
+QList<BuiltFile> builtFiles()
+{
+    QList<QByteArray> manyTracks;
+    for (int i = 0; i < 380; ++i) {
+        const QByteArray channel = QByteArray::number(i % 16, 16);
+        const QByteArray key = QByteArray::number(48 + i % 24, 16);
+        manyTracks.append(track("009" + channel + key + "50 60" + "8" + channel + key + "00"));
+    }
+    return {
+        {"smpte_25fps.mid", file(0, 0xE728, {track("00C000 00903C64 8F50803C00")}), 2000},
+        {"380_tracks.mid", file(1, 480, manyTracks), 100},
+        {"tempo_in_second_track.mid", file(1, 96, {track("00903C64 60803C00 00903E64 60803E00"), track("60FF5103 0F4240")}), 1500},
+    };
+}
+
+}  // namespace
+
+class SequencerDeviceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void goodFilesPlayToTheirEndWithANotify_data();
+    void goodFilesPlayToTheirEndWithANotify();
+    void builtFilesPlayForTheirLength_data();
+    void builtFilesPlayForTheirLength();
+    void goodFilesSoundWhileNotesPlayAndFallSilentOnStop_data();
+    void goodFilesSoundWhileNotesPlayAndFallSilentOnStop();
+    void badFilesLeaveNothingOpen_data();
+    void badFilesLeaveNothingOpen();
+    void commandsInOddOrdersKeepTheRules_data();
+    void commandsInOddOrdersKeepTheRules();
+    void fileNamesOfEveryKind_data();
+    void fileNamesOfEveryKind();
+    void positionGrowsEvenlyThroughTempoChanges();
+    void stopKeepsThePositionAndPlayGoesOnFromIt();
+    void stopLeavesNoHangingNotes();
+    void eachOpenStartsFromAResetSynthesizer();
+    void playIssuedWhileTheSoundfontLoadsStartsWhenReady();
+    void aMissingSoundfontPlaysOnSilently();
+    void theOutputRestsWhileNothingIsOpen();
+    void withoutAnySoundOutputFilesStillEndOnTheDevicesThread();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void SequencerDeviceTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void SequencerDeviceTest::goodFilesPlayToTheirEndWithANotify_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const QString& name : goodFiles())
+        QTest::newRow(qPrintable(name)) << corpusFile(QStringLiteral("good/") + name);
+    if (goodFiles().isEmpty())
+        QTest::newRow("no corpus") << QString();
+}
+
+void SequencerDeviceTest::goodFilesPlayToTheirEndWithANotify()
+{
+    QFETCH(QString, path);
+    if (path.isEmpty())
+        QSKIP("the shared MIDI corpus is not here");
+    Rig rig(false);
+    SequencerDevice& device = *rig.device;
+    QCOMPARE(device.mode(), SequencerDevice::ModeNotOpen);
+    device.setFileName(path);
+    device.setCommand(QStringLiteral("Open"));
+    QCOMPARE(device.mode(), SequencerDevice::ModeStopped);
+    const qint64 expected = (MidiFileReader::readFile(path).endMicroseconds + 500) / 1000;
+    QCOMPARE(qint64(device.length()), expected);
+
+    device.setCommand(QStringLiteral("Play"));
+    if (device.length() > 100) {
+        QCOMPARE(device.mode(), SequencerDevice::ModePlaying);
+        rig.render(device.length() / 2);
+        QCOMPARE(device.mode(), SequencerDevice::ModePlaying);
+        QVERIFY(std::abs(device.position() - device.length() / 2) <= 1);
+        QCOMPARE(rig.notifies->count(), 0);
+    }
+    rig.render(device.length() - device.position() + 50);
+    QCOMPARE(device.mode(), SequencerDevice::ModeStopped);
+    QCOMPARE(device.position(), device.length());
+    QVERIFY(rig.notifies->count() >= 1);
+    rig.render(1000);
+    QCOMPARE(device.mode(), SequencerDevice::ModeStopped);
+}
+
+void SequencerDeviceTest::builtFilesPlayForTheirLength_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("lengthMs");
+    for (const BuiltFile& built : builtFiles())
+        QTest::newRow(built.name) << built.bytes << built.lengthMs;
+}
+
+void SequencerDeviceTest::builtFilesPlayForTheirLength()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, lengthMs);
+    const QString path = writeFile(m_dir, QString::fromLatin1(QTest::currentDataTag()), bytes);
+    QVERIFY(!path.isEmpty());
+    Rig rig(true);
+    QVERIFY(rig.device->waitUntilReady(30000));
+    rig.openAndPlay(path);
+    QCOMPARE(rig.device->length(), lengthMs);
+    rig.render(50);
+    QVERIFY(rms(rig.output->left()) > AudibleRms);
+    rig.render(lengthMs);
+    QCOMPARE(rig.device->mode(), SequencerDevice::ModeStopped);
+    QVERIFY(rig.notifies->count() >= 1);
+}
+
+void SequencerDeviceTest::goodFilesSoundWhileNotesPlayAndFallSilentOnStop_data()
+{
+    goodFilesPlayToTheirEndWithANotify_data();
+}
+
+void SequencerDeviceTest::goodFilesSoundWhileNotesPlayAndFallSilentOnStop()
+{
+    QFETCH(QString, path);
+    if (path.isEmpty())
+        QSKIP("the shared MIDI corpus is not here");
+    const qint64 firstNote = firstNoteMs(path);
+    if (firstNote < 0)
+        QSKIP("the file plays no note");
+    Rig rig(true);
+    QVERIFY(rig.device->waitUntilReady(30000));
+    rig.openAndPlay(path);
+    rig.render(firstNote);
+    rig.render(300);
+    const double playing = rms(rig.output->left());
+    QVERIFY2(playing > AudibleRms, qPrintable(QString::number(playing)));
+
+    rig.device->setCommand(QStringLiteral("Stop"));
+    rig.render(50);
+    rig.render(200);
+    const float after = std::max(peak(rig.output->left()), peak(rig.output->right()));
+    QVERIFY2(after < SilentPeak, qPrintable(QString::number(after)));
+}
+
+void SequencerDeviceTest::badFilesLeaveNothingOpen_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("accepted");
+    const QStringList names = QDir(corpusFile(QStringLiteral("bad"))).entryList(QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        QTest::newRow(qPrintable(name)) << corpusFile(QStringLiteral("bad/") + name)
+                                        << (name == QLatin1String("trailing_garbage_extra_byte.mid"));
+    if (names.isEmpty())
+        QTest::newRow("no corpus") << QString() << false;
+}
+
+void SequencerDeviceTest::badFilesLeaveNothingOpen()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, accepted);
+    if (path.isEmpty())
+        QSKIP("the shared MIDI corpus is not here");
+    Rig rig(false);
+    rig.openAndPlay(path);
+    if (accepted) {
+        QCOMPARE(rig.device->mode(), SequencerDevice::ModePlaying);
+        return;
+    }
+    QCOMPARE(rig.device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(rig.device->length(), 0);
+    QCOMPARE(rig.device->position(), 0);
+    rig.render(2000);
+    QCOMPARE(rig.device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(rig.notifies->count(), 0);
+}
+
+void SequencerDeviceTest::commandsInOddOrdersKeepTheRules_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("notified");
+
+    const int notOpen = SequencerDevice::ModeNotOpen;
+    const int stopped = SequencerDevice::ModeStopped;
+    const int playing = SequencerDevice::ModePlaying;
+    QTest::newRow("Play before Open") << QStringList{"Play", "render"} << notOpen << false;
+    QTest::newRow("Stop and Close with nothing open") << QStringList{"Stop", "Close"} << notOpen << false;
+    QTest::newRow("Close twice") << QStringList{"open good", "Play", "Close", "Close", "render"} << notOpen << false;
+    QTest::newRow("Play, then Open: nothing plays") << QStringList{"Play", "open good", "render"} << stopped << false;
+    QTest::newRow("bad file opened while a good one plays")
+        << QStringList{"open good", "Play", "open bad", "render", "Play", "render"} << notOpen << false;
+    QTest::newRow("Open twice") << QStringList{"open good", "open good"} << stopped << false;
+    QTest::newRow("Play twice") << QStringList{"open good", "Play", "Play"} << playing << false;
+    QTest::newRow("Play after the end ends again")
+        << QStringList{"open good", "Play", "render", "Play", "render"} << stopped << true;
+    QTest::newRow("Stop then Close before the end")
+        << QStringList{"open good", "Play", "Stop", "Close", "render"} << notOpen << false;
+    QTest::newRow("unknown commands are ignored")
+        << QStringList{"open good", "Pause", "", "Play"} << playing << false;
+    QTest::newRow("commands in any case") << QStringList{"open good", "play"} << playing << false;
+}
+
+void SequencerDeviceTest::commandsInOddOrdersKeepTheRules()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, mode);
+    QFETCH(bool, notified);
+    const QString good = corpusFile(QStringLiteral("good/format0_c_major_scale.mid"));
+    const QString bad = corpusFile(QStringLiteral("bad/running_status_after_sysex.mid"));
+    if (!QFileInfo::exists(good) || !QFileInfo::exists(bad))
+        QSKIP("the shared MIDI corpus is not here");
+    Rig rig(false);
+    for (const QString& step : steps) {
+        if (step == QLatin1String("render")) {
+            rig.render(5000);
+        } else if (step.startsWith(QLatin1String("open "))) {
+            rig.device->setFileName(step.endsWith(QLatin1String("good")) ? good : bad);
+            rig.device->setCommand(QStringLiteral("Open"));
+        } else {
+            rig.device->setCommand(step);
+        }
+    }
+    QCOMPARE(rig.device->mode(), mode);
+    QCOMPARE(rig.notifies->count() > 0, notified);
+}
+
+void SequencerDeviceTest::fileNamesOfEveryKind_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("spaces") << QStringLiteral("a song with spaces.mid") << true;
+    QTest::newRow("quotes") << QStringLiteral("it's \"quoted\".mid") << true;
+    QTest::newRow("non-ASCII letters") << QStringLiteral("ゆうやけ Grüße.mid") << true;
+    QTest::newRow("upper-case extension") << QStringLiteral("SONG.MID") << true;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("missing") << QStringLiteral("not here.mid") << false;
+    QTest::newRow("a folder") << QStringLiteral("folder") << false;
+}
+
+void SequencerDeviceTest::fileNamesOfEveryKind()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, opens);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const QByteArray song = file(0, 96, {track("00903C40 60803C00")});
+    QString path;
+    if (opens)
+        path = writeFile(dir, name, song);
+    else if (!name.isEmpty())
+        path = dir.filePath(name);
+    Rig rig(false);
+    rig.openAndPlay(path);
+    QCOMPARE(rig.device->mode(), opens ? SequencerDevice::ModePlaying : SequencerDevice::ModeNotOpen);
+    QCOMPARE(rig.device->fileName(), path);
+}
+
+void SequencerDeviceTest::positionGrowsEvenlyThroughTempoChanges()
+{
+    const QString path = corpusFile(QStringLiteral("good/format1_tempo_changes_running_status_liquidwar_colossus.mid"));
+    if (!QFileInfo::exists(path))
+        QSKIP("the shared MIDI corpus is not here");
+    Rig rig(false);
+    rig.openAndPlay(path);
+    for (int played = 7000; played < rig.device->length(); played += 7000) {
+        rig.render(7000);
+        QVERIFY(std::abs(rig.device->position() - played) <= 1);
+    }
+}
+
+void SequencerDeviceTest::stopKeepsThePositionAndPlayGoesOnFromIt()
+{
+    const QString path = corpusFile(QStringLiteral("good/format0_c_major_scale.mid"));
+    if (!QFileInfo::exists(path))
+        QSKIP("the shared MIDI corpus is not here");
+    Rig rig(false);
+    rig.openAndPlay(path);
+    rig.render(1500);
+    rig.device->setCommand(QStringLiteral("Stop"));
+    QCOMPARE(rig.device->mode(), SequencerDevice::ModeStopped);
+    rig.render(1000);
+    QCOMPARE(rig.device->position(), 1500);
+    rig.device->setCommand(QStringLiteral("Play"));
+    rig.render(1000);
+    QCOMPARE(rig.device->position(), 2500);
+    QCOMPARE(rig.device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(rig.notifies->count(), 0);
+}
+
+void SequencerDeviceTest::stopLeavesNoHangingNotes()
+{
+    // A note held down with the sustain pedal for four seconds, stopped after half a second:
+    // playing on must not bring it back.
+    const QString held = writeFile(m_dir, QStringLiteral("held.mid"),
+                                   file(0, 96, {track("00B0407F 00903C64 8600803C00 00B04000")}));
+    Rig rig(true);
+    QVERIFY(rig.device->waitUntilReady(30000));
+    rig.openAndPlay(held);
+    rig.render(500);
+    QVERIFY(rms(rig.output->left()) > AudibleRms);
+    rig.device->setCommand(QStringLiteral("Stop"));
+    rig.render(2000);
+    rig.device->setCommand(QStringLiteral("Play"));
+    rig.render(300);
+    QCOMPARE(rig.device->mode(), SequencerDevice::ModePlaying);
+    const float after = std::max(peak(rig.output->left()), peak(rig.output->right()));
+    QVERIFY2(after < SilentPeak, qPrintable(QString::number(after)));
+}
+
+void SequencerDeviceTest::eachOpenStartsFromAResetSynthesizer()
+{
+    // The first file turns channel 1 down to nothing; the second plays on it without a word
+    // about its volume, and must be heard.
+    const QString muted = writeFile(m_dir, QStringLiteral("muted.mid"), file(0, 96, {track("00B00700 00903C64 60803C00")}));
+    const QString plain = writeFile(m_dir, QStringLiteral("plain.mid"), file(0, 96, {track("00903C64 60803C00")}));
+    Rig rig(true);
+    QVERIFY(rig.device->waitUntilReady(30000));
+    rig.openAndPlay(muted);
+    rig.render(300);
+    QVERIFY(rms(rig.output->left()) < AudibleRms / 10);
+    rig.openAndPlay(plain);
+    rig.render(300);
+    QVERIFY(rms(rig.output->left()) > AudibleRms);
+}
+
+void SequencerDeviceTest::playIssuedWhileTheSoundfontLoadsStartsWhenReady()
+{
+    const QString path = writeFile(m_dir, QStringLiteral("early.mid"), file(0, 96, {track("00903C64 60803C00")}));
+    Rig rig(true);
+    rig.openAndPlay(path);
+    QCOMPARE(rig.device->mode(), SequencerDevice::ModePlaying);
+    QVERIFY(rig.device->waitUntilReady(30000));
+    rig.render(300);
+    QCOMPARE(rig.device->position(), 300);
+    QVERIFY(rms(rig.output->left()) > AudibleRms);
+}
+
+void SequencerDeviceTest::aMissingSoundfontPlaysOnSilently()
+{
+    const QString path = writeFile(m_dir, QStringLiteral("unheard.mid"), file(0, 96, {track("00903C64 60803C00")}));
+    Rig rig(true, m_dir.filePath(QStringLiteral("no such soundfont.sf2")));
+    QVERIFY(rig.device->waitUntilReady(30000));
+    rig.openAndPlay(path);
+    rig.render(300);
+    QCOMPARE(peak(rig.output->left()), 0.0f);
+    QCOMPARE(rig.device->mode(), SequencerDevice::ModePlaying);
+    rig.render(300);
+    QCOMPARE(rig.device->mode(), SequencerDevice::ModeStopped);
+    QCOMPARE(rig.notifies->count(), 1);
+}
+
+void SequencerDeviceTest::theOutputRestsWhileNothingIsOpen()
+{
+    const QString good = writeFile(m_dir, QStringLiteral("rest.mid"), file(0, 96, {track("00903C64 60803C00")}));
+    Rig rig(false);
+    QVERIFY(!rig.output->active());
+    rig.device->setFileName(good);
+    rig.device->setCommand(QStringLiteral("Open"));
+    QVERIFY(rig.output->active());
+    rig.device->setCommand(QStringLiteral("Close"));
+    QVERIFY(!rig.output->active());
+    rig.device->setFileName(m_dir.filePath(QStringLiteral("missing.mid")));
+    rig.device->setCommand(QStringLiteral("Open"));
+    QVERIFY(!rig.output->active());
+}
+
+void SequencerDeviceTest::withoutAnySoundOutputFilesStillEndOnTheDevicesThread()
+{
+    const QString empty = writeFile(m_dir, QStringLiteral("nothing.mid"), file(0, 96, {track("")}));
+    SequencerDevice::Options options;
+    options.output = std::make_shared<SystemAudioOutput>(std::vector<std::string>{"no-such-driver"});
+    options.loadSoundfont = false;
+    SequencerDevice device(options);
+    QThread* notifiedOn = nullptr;
+    connect(&device, &SequencerDevice::SequencerNotify, this, [&] { notifiedOn = QThread::currentThread(); });
+    device.setFileName(empty);
+    device.setCommand(QStringLiteral("Open"));
+    device.setCommand(QStringLiteral("Play"));
+    QTRY_VERIFY_WITH_TIMEOUT(notifiedOn != nullptr, 5000);
+    QCOMPARE(notifiedOn, QThread::currentThread());
+    QCOMPARE(device.mode(), SequencerDevice::ModeStopped);
+}
+
+QTEST_GUILESS_MAIN(SequencerDeviceTest)
+#include "tst_sequencerdevice.moc"
