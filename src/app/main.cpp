@@ -1,7 +1,24 @@
+#include "InstanceLock.h"
+#include "frmMAIN.h"
+
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+
+    // A second start ends here, silently, before anything is shown or written.
+    InstanceLock instance;
+    if (!instance.acquire())
+        return 0;
+
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/orvalle-32.xpm"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/icons/orvalle-16.xpm"), QSize(16, 16));
+    QApplication::setWindowIcon(icon);
+
+    frmMAIN window;
+    window.show();
+    return app.exec();
 }

@@ -3,6 +3,8 @@
 #include "IntegerRules.h"
 #include "Twips.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -30,4 +32,30 @@ void makeFixedSingleWindow(QWidget& window, double width, double height)
                           | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint);
     window.setFixedSize(pixelsX(width), pixelsY(height));
+}
+
+QSizeF screenSizeTwips()
+{
+    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::primaryScreen()
+                                : nullptr;
+    const QSize pixels = screen ? screen->geometry().size() : QSize();
+    return {pixels.width() * twipsPerPixelX(), pixels.height() * twipsPerPixelY()};
+}
+
+QSizeF frameSizeTwips(const QWidget& window)
+{
+    const QSize pixels = window.frameGeometry().size();
+    return {pixels.width() * twipsPerPixelX(), pixels.height() * twipsPerPixelY()};
+}
+
+QPointF framePositionTwips(const QWidget& window)
+{
+    const QPoint pixels = window.frameGeometry().topLeft();
+    return {pixels.x() * twipsPerPixelX(), pixels.y() * twipsPerPixelY()};
+}
+
+void moveFrameToTwips(QWidget& window, double left, double top)
+{
+    window.move(pixelsX(left), pixelsY(top));
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointF>
+#include <QSizeF>
+
 class QWidget;
 
 // The layout of the program's window is given in twips; these convert it,
@@ -12,3 +15,11 @@ void placeInTwips(QWidget& control, double left, double top, double width, doubl
 // A window whose client area is width x height twips and cannot be resized,
 // with a minimize button and no maximize button.
 void makeFixedSingleWindow(QWidget& window, double width, double height);
+
+// The primary screen's size in twips; empty where there is no screen.
+QSizeF screenSizeTwips();
+
+// A window's outer size and position, frame included, in twips of the screen.
+QSizeF frameSizeTwips(const QWidget& window);
+QPointF framePositionTwips(const QWidget& window);
+void moveFrameToTwips(QWidget& window, double left, double top);

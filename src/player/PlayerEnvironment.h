@@ -1,0 +1,25 @@
+#pragma once
+
+#include "SequencerDevice.h"
+
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+class MessageDialog;
+class RandomSource;
+class VolumeSource;
+
+// What the window takes from the machine. Every member left empty is taken
+// from the real machine; tests fill them to drive the window exactly.
+struct PlayerEnvironment {
+    std::unique_ptr<SequencerDevice> device;      // the system's sequencer
+    std::shared_ptr<RandomSource> random;         // seeded from the clock at start-up
+    std::shared_ptr<const VolumeSource> volumes;  // the mounted file systems
+    std::shared_ptr<MessageDialog> messages;      // modal message boxes
+    QString programFolder;                        // the running program's folder
+    QSizeF screenTwips;                           // the primary screen's size
+    double twipsPerPixel = 0.0;                   // > 0 replaces the screen's
+    bool tickTimer = true;                        // false: the caller runs the ticks
+};

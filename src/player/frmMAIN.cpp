@@ -1,0 +1,346 @@
+#include "frmMAIN.h"
+
+#include "AutoSizeLabel.h"
+#include "DriveList.h"
+#include "FileList.h"
+#include "FolderList.h"
+#include "FormPlacement.h"
+#include "GothicFont.h"
+#include "IntegerRules.h"
+#include "MessageDialog.h"
+#include "PictureBox.h"
+#include "ProgramFolder.h"
+#include "RandomSource.h"
+#include "SequencerDevice.h"
+#include "Shuffle.h"
+#include "Twips.h"
+#include "Volumes.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QColor FormBackground(64, 0, 64);
+const QColor BarBackground(0, 0, 128);
+const QColor BarColour(255, 0, 0);
+
+constexpr double WindowFontPoints = 9.75;
+constexpr double TitleFontPoints = 24.0;
+
+void paint(QWidget& control, const QColor& background, const QColor& text)
+{
+    QPalette colours = control.palette();
+    // Buttons, check boxes among them, fill with the button colour.
+    colours.setColor(control.backgroundRole(), background);
+    colours.setColor(control.foregroundRole(), text);
+    control.setPalette(colours);
+    control.setAutoFillBackground(true);
+}
+
+}  // namespace
+
+frmMAIN::frmMAIN(PlayerEnvironment environment, QWidget* parent)
+    : QWidget(parent), m_env(std::move(environment))
+{
+    if (m_env.twipsPerPixel > 0.0)
+        setTwipsPerPixelOverride(m_env.twipsPerPixel);
+    if (!m_env.volumes)
+        m_env.volumes = std::make_shared<MountedVolumes>();
+    if (!m_env.messages)
+        m_env.messages = std::make_shared<ModalMessageDialog>();
+    if (m_env.programFolder.isEmpty())
+        m_env.programFolder = programFolder();
+    if (m_env.screenTwips.isEmpty())
+        m_env.screenTwips = screenSizeTwips();
+
+    buildControls();
+    connectEvents();
+    Form_Load();
+}
+
+frmMAIN::~frmMAIN() = default;
+
+void frmMAIN::buildControls()
+{
+    setWindowTitle(QStringLiteral("Orvalle"));
+    makeFixedSingleWindow(*this, 6720, 4290);
+    paint(*this, FormBackground, palette().color(QPalette::WindowText));
+    setFont(gothicFont(WindowFontPoints));
+
+    listDRIVE = new DriveList(m_env.volumes, this);
+    placeInTwips(*listDRIVE, 120, 1560, 2895, 315);
+
+    listDIR = new FolderList(m_env.volumes, this);
+    placeInTwips(*listDIR, 120, 2100, 2895, 2055);
+
+    listFILE = new FileList(this);
+    listFILE->setPattern(QStringLiteral("*.mid"));
+    placeInTwips(*listFILE, 3120, 1560, 3495, 2595);
+
+    comMAIN = new QPushButton(QStringLiteral("Play"), this);
+    placeInTwips(*comMAIN, 120, 720, 6495, 375);
+
+    picLABEL = new PictureBox(this);
+    picLABEL->setBorderStyle(true);
+    picLABEL->setScaleMode(PictureBox::Pixels);
+    picLABEL->setBackColor(Qt::black);
+    picLABEL->setGeometryUnits(120, 120, 6495, 540);
+
+    picFILENAME = new PictureBox(picLABEL);
+    picFILENAME->setScaleMode(PictureBox::Pixels);
+    picFILENAME->setBackColor(Qt::black);
+    picFILENAME->setForeColor(Qt::white);
+    picFILENAME->setFont(gothicFont(TitleFontPoints));
+    // Its container measures in pixels; the design size is in twips.
+    picFILENAME->setGeometryUnits(0, 0, 100 / twipsPerPixelX(), 480 / twipsPerPixelY());
+
+    picTIME = new PictureBox(this);
+    picTIME->setBorderStyle(true);
+    picTIME->setScaleMode(PictureBox::Pixels);
+    picTIME->setBackColor(BarBackground);
+    picTIME->setGeometryUnits(120, 1320, 6480, 150);
+
+    const std::array<const char*, 2> boxCaptions = {"Repeat", "Random"};
+    const std::array<double, 2> boxLefts = {120, 1080};
+    for (std::size_t i = 0; i < chkTrick.size(); ++i) {
+        chkTrick[i] = new QCheckBox(QString::fromLatin1(boxCaptions[i]), this);
+        paint(*chkTrick[i], FormBackground, Qt::white);
+        placeInTwips(*chkTrick[i], boxLefts[i], 1080, 975, 195);
+    }
+
+    timLABEL = new QTimer(this);
+    timLABEL->setInterval(100);
+
+    // The device has no face of its own: the program uses none of its buttons.
+    mmcMIDI = m_env.device ? m_env.device.release() : new SequencerDevice();
+    mmcMIDI->setParent(this);
+
+    lblFILENAME = new AutoSizeLabel(this);
+    lblFILENAME->setFont(gothicFont(TitleFontPoints));
+    paint(*lblFILENAME, FormBackground, Qt::white);
+    lblFILENAME->setAutoFillBackground(false);
+    placeInTwips(*lblFILENAME, 120, 5280, 240, 495);
+
+    // Only the controls that take the focus on this platform are in the order.
+    setTabOrder(listDRIVE, listDIR);
+    setTabOrder(listDIR, listFILE);
+    setTabOrder(listFILE, comMAIN);
+    setTabOrder(comMAIN, chkTrick[0]);
+    setTabOrder(chkTrick[0], chkTrick[1]);
+}
+
+void frmMAIN::connectEvents()
+{
+    connect(comMAIN, &QPushButton::clicked, this, &frmMAIN::comMAIN_Click);
+    connect(listFILE, &FileList::userSelected, this, &frmMAIN::listFILE_Click,
+            Qt::DirectConnection);
+    connect(listDRIVE, &DriveList::driveChanged, this, &frmMAIN::listDRIVE_Change,
+            Qt::DirectConnection);
+    connect(listDIR, &FolderList::pathChanged, this, &frmMAIN::listDIR_Change,
+            Qt::DirectConnection);
+    for (std::size_t i = 0; i < chkTrick.size(); ++i) {
+        const auto index = static_cast<std::int16_t>(i);
+        connect(chkTrick[i], &QCheckBox::clicked, this, [this, index] { chkTrick_Click(index); });
+    }
+    connect(timLABEL, &QTimer::timeout, this, &frmMAIN::timLABEL_Timer);
+    connect(mmcMIDI, &SequencerDevice::SequencerNotify, this, &frmMAIN::mmcMIDI_SequencerNotify);
+}
+
+void frmMAIN::Form_Load()
+{
+    // The caller has already made sure that no other instance runs.
+    if (!m_env.random)
+        m_env.random = std::make_shared<ClockSeededRandom>();
+    m_state.strPATH = withTrailingSeparator(m_env.programFolder);
+    mmcMIDI->setDeviceType(QStringLiteral("Sequencer"));
+    StopPlay();
+    RestoreSettings();
+    if (m_env.tickTimer)
+        timLABEL->start();
+}
+
+void frmMAIN::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void frmMAIN::Form_Unload()
+{
+    mmcMIDI->setCommand(QStringLiteral("Stop"));
+    mmcMIDI->setCommand(QStringLiteral("Close"));
+    // The position is read afterwards, and must be that of the normal window.
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) {
+        setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        repaint();
+    }
+    SaveSettings();
+    // No file of the program stays open beyond the call that uses it, so
+    // there is none left to close here.
+}
+
+// Stand-in until the settings file exists: the restore's full fallback,
+// a centred window and the program's folder.
+void frmMAIN::RestoreSettings()
+{
+    const QSizeF window = frameSizeTwips(*this);
+    moveFrameToTwips(*this, (m_env.screenTwips.width() - window.width()) / 2,
+                     (m_env.screenTwips.height() - window.height()) / 2);
+    try {
+        listDRIVE->setDrive(listDRIVE->driveOf(m_state.strPATH));
+    } catch (const DriveRefused&) {
+    }
+    try {
+        listDIR->setPath(m_state.strPATH);
+    } catch (const PathRefused&) {
+    }
+}
+
+// Stand-in until the settings file exists: nothing is written.
+void frmMAIN::SaveSettings()
+{
+}
+
+void frmMAIN::StopPlay()
+{
+    mmcMIDI->setCommand(QStringLiteral("Stop"));
+    mmcMIDI->setCommand(QStringLiteral("Close"));
+    picFILENAME->cls();
+    comMAIN->setText(QStringLiteral("Play"));
+    m_state.flgSTOP = 1;
+}
+
+void frmMAIN::StartPlay()
+{
+    if (listFILE->listCount() == 0)
+        return;
+    if (listFILE->listIndex() == -1)
+        listFILE->setListIndex(0);
+    OpenPlay();
+    comMAIN->setText(QStringLiteral("Stop"));
+    m_state.flgSTOP = 0;
+}
+
+void frmMAIN::OpenPlay()
+{
+    mmcMIDI->setCommand(QStringLiteral("Stop"));
+    mmcMIDI->setCommand(QStringLiteral("Close"));
+    mmcMIDI->setFileName(joinPath(listDIR->path(), listFILE->fileName()));
+    mmcMIDI->setCommand(QStringLiteral("Open"));
+    mmcMIDI->setCommand(QStringLiteral("Play"));
+    SetUpTitle();
+}
+
+void frmMAIN::SetUpTitle()
+{
+    lblFILENAME->setCaption(listFILE->fileName());
+    const QString caption = lblFILENAME->caption();
+    // Every entry matches "*.mid", so this drops exactly the extension.
+    lblFILENAME->setCaption(caption.left(std::max<qsizetype>(0, caption.size() - 4)));
+    picFILENAME->cls();
+    picFILENAME->setLeft(picLABEL->scaleWidth());
+    // The label's width in twips, taken as pixels: the strip is that much
+    // wider than the title, so the frame stays dark a while between passes.
+    picFILENAME->setWidth(lblFILENAME->widthTwips());
+    picFILENAME->print(lblFILENAME->caption());
+}
+
+void frmMAIN::comMAIN_Click()
+{
+    if (m_state.flgSTOP == 0)
+        StopPlay();
+    else
+        StartPlay();
+}
+
+void frmMAIN::listFILE_Click()
+{
+    StartPlay();
+}
+
+void frmMAIN::listDRIVE_Change()
+{
+    try {
+        listDIR->setPath(listDRIVE->drive());
+    } catch (const PathRefused&) {
+        m_env.messages->show(this, QStringLiteral("Orvalle"),
+                             QStringLiteral("指定したドライブが見つかりません"));
+        // Back to the drive of the folder still shown. If that drive cannot be
+        // read either, the nested change shows the message once more and
+        // then finds the drive list already there, so it ends.
+        try {
+            listDRIVE->setDrive(listDRIVE->driveOf(listDIR->path()));
+        } catch (const DriveRefused&) {
+        }
+    }
+}
+
+void frmMAIN::listDIR_Change()
+{
+    listFILE->setPath(listDIR->path());
+    StopPlay();
+    m_state.strPLAYED.clear();
+}
+
+void frmMAIN::chkTrick_Click(std::int16_t index)
+{
+    if (index < 0 || index >= static_cast<std::int16_t>(chkTrick.size()))
+        return;
+    const bool checked = chkTrick[static_cast<std::size_t>(index)]->checkState() == Qt::Checked;
+    if (index == 0) {
+        m_state.flgREPEAT = checked ? -1 : 0;
+    } else if (checked) {
+        m_state.flgRANDOM = -1;
+        m_state.strPLAYED.clear();
+    } else {
+        m_state.flgRANDOM = 0;
+    }
+}
+
+void frmMAIN::timLABEL_Timer()
+{
+    if (picFILENAME->left() + picFILENAME->width() > -1)
+        picFILENAME->setLeft(picFILENAME->left() - 1);
+    else
+        picFILENAME->setLeft(picLABEL->scaleWidth());
+
+    picTIME->cls();
+    // Both readings are always made, as the device expects.
+    const bool nothingOpen = mmcMIDI->mode() == SequencerDevice::ModeNotOpen;
+    const bool ended = mmcMIDI->mode() == SequencerDevice::ModeStopped;
+    if (nothingOpen || ended)
+        return;
+    const double w = picTIME->scaleWidth();
+    const std::int32_t length = mmcMIDI->length();
+    const std::int32_t position = mmcMIDI->position();
+    const double h = picTIME->scaleHeight();
+    // A file with no playing time has no proportion to show.
+    if (length == 0)
+        return;
+    const double x = w / length * position;
+    picTIME->fillBox(0, 0, x, h, BarColour);
+}
+
+void frmMAIN::mmcMIDI_SequencerNotify()
+{
+    if (mmcMIDI->mode() != SequencerDevice::ModeStopped)
+        return;
+    if (m_state.flgREPEAT == -1) {
+        // The selection stays: the entry that has ended plays again.
+    } else if (m_state.flgRANDOM == -1) {
+        const std::int16_t next = shuffleNext(m_state.strPLAYED, listFILE->listIndex(),
+                                              listFILE->listCount(), *m_env.random);
+        if (next >= 0)
+            listFILE->setListIndex(next);
+    } else if (add16(listFILE->listIndex(), 1) < listFILE->listCount()) {
+        listFILE->setListIndex(add16(listFILE->listIndex(), 1));
+    } else {
+        listFILE->setListIndex(0);
+    }
+    OpenPlay();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "PlayerEnvironment.h"
+#include "PlayerState.h"
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class AutoSizeLabel;
+class DriveList;
+class FileList;
+class FolderList;
+class PictureBox;
+class QCheckBox;
+class QPushButton;
+class QTimer;
+
+// The player's one window: every control of the program, the player's state
+// and all its event handlers. Everything runs on the window's thread; a
+// handler that changes a list or a box from code runs that control's own
+// handler nested, before the change returns (connections are direct).
+// The start-up sequence runs in the constructor, before the window is shown;
+// the shut-down sequence runs when the window is closed.
+class frmMAIN : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmMAIN(PlayerEnvironment environment = {}, QWidget* parent = nullptr);
+    ~frmMAIN() override;
+
+    const PlayerState& state() const { return m_state; }
+
+    // The playback commands.
+    void StopPlay();
+    void StartPlay();
+    void OpenPlay();
+
+    // The event handlers, each run by its control's event.
+    void comMAIN_Click();
+    void listFILE_Click();
+    void listDRIVE_Change();
+    void listDIR_Change();
+    void chkTrick_Click(std::int16_t index);
+    void timLABEL_Timer();
+    void mmcMIDI_SequencerNotify();
+
+    // The settings file's restore and save.
+    void RestoreSettings();
+    void SaveSettings();
+
+    // The controls, by the names the handlers use.
+    DriveList* listDRIVE = nullptr;
+    FolderList* listDIR = nullptr;
+    FileList* listFILE = nullptr;
+    QPushButton* comMAIN = nullptr;
+    PictureBox* picLABEL = nullptr;
+    PictureBox* picFILENAME = nullptr;
+    PictureBox* picTIME = nullptr;
+    std::array<QCheckBox*, 2> chkTrick{};
+    QTimer* timLABEL = nullptr;
+    SequencerDevice* mmcMIDI = nullptr;
+    AutoSizeLabel* lblFILENAME = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void connectEvents();
+    void Form_Load();
+    void Form_Unload();
+    void SetUpTitle();
+
+    PlayerEnvironment m_env;
+    PlayerState m_state;
+};
