@@ -46,6 +46,10 @@ public:
     void setBorderStyle(bool fixedSingle);
     int borderPixels() const;
 
+    // The outer rectangle, border included, in the container's pixels.
+    QRect outerPixels() const;
+    void setOuterPixels(const QRect& outer);
+
     std::int16_t scaleMode() const override { return m_scaleMode; }
     // Twips (1) or pixels (3); anything else throws std::invalid_argument.
     void setScaleMode(std::int16_t scaleMode);
@@ -91,8 +95,6 @@ protected:
 private:
     double containerUnitsX() const;
     double containerUnitsY() const;
-    QRect outerPixels() const;
-    void setOuterPixels(const QRect& outer);
     void followGeometry();
     void placeFrame();
     void eraseToBackground();

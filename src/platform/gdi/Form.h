@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ScaleContainer.h"
+
+#include <QWidget>
+
+#include <cstdint>
+
+// A window that measures like a classic form: Left, Top, Width and Height are
+// its outer frame in twips of the screen, whatever its scale mode; ScaleWidth
+// and ScaleHeight are its inner area in its own scale units, which are also
+// the units its picture boxes are placed in. A new form measures in twips.
+class Form : public QWidget, public ScaleContainer {
+    Q_OBJECT
+
+public:
+    explicit Form(QWidget* parent = nullptr);
+
+    double left() const;
+    void setLeft(double left);
+    double top() const;
+    void setTop(double top);
+    double width() const;
+    void setWidth(double width);
+    double height() const;
+    void setHeight(double height);
+
+    std::int16_t scaleMode() const override { return m_scaleMode; }
+    // Twips (1) or pixels (3); anything else throws std::invalid_argument.
+    void setScaleMode(std::int16_t scaleMode);
+    double scaleWidth() const;
+    double scaleHeight() const;
+
+private:
+    std::int16_t m_scaleMode = Twips;
+};
