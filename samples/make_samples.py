@@ -20,10 +20,10 @@ TICKS_PER_BEAT = 480
 DRUMS = 9  # General MIDI's channel 10
 
 # General MIDI programs, numbered from 0.
-PIANO, HARPSICHORD = 0, 6
+PIANO = 0
 NYLON_GUITAR = 24
 ACOUSTIC_BASS = 32
-VIOLIN, CELLO, CONTRABASS = 40, 42, 43
+CELLO = 42
 PIZZICATO, TIMPANI = 45, 47
 STRINGS, SLOW_STRINGS = 48, 49
 TUBA, FRENCH_HORN, BRASS = 58, 60, 61
@@ -405,7 +405,6 @@ def mountain_king():
     harmony = changes("Bm | C# C | Bm | D | F# | F# | F# | F#", bar)
     rounds = 4
     bars = rounds * int(theme_beats // bar)
-    end = rounds * theme_beats + 2 * bar
 
     tempo = conductor("In the Hall of the Mountain King", 4, 2, True, 100)
     # An accelerando bar by bar, from a stealthy walk to a gallop.
@@ -474,7 +473,6 @@ def mountain_king():
         drums.note(at, bar if at == finale + bar else 1, DRUMS, CRASH, 118)
     for step in range(8):
         timpani.note(finale + bar + step / 4, 0.25, 6, key_number("F#2"), 96 - 4 * step)
-    assert end == finale + 2 * bar
     return ("04 In the Hall of the Mountain King.mid",
             midi_file([tempo, bassoon, strings, brass, piccolo, pizzicato, tuba, timpani,
                        drums]))
