@@ -248,6 +248,27 @@ std::uint32_t bigEndianAt(const std::uint8_t* bytes, int count)
     return value;
 }
 
+// Each track is already in time order: merging neighbouring tracks pass by pass keeps events
+// of the same time in track order, in a few passes instead of a full sort.
+void mergeRuns(std::vector<MidiEvent>& events, std::vector<std::size_t> runs)
+{
+    auto earlier = [](const MidiEvent& a, const MidiEvent& b) { return a.microseconds < b.microseconds; };
+    while (runs.size() > 2) {
+        std::vector<std::size_t> merged{0};
+        for (std::size_t i = 0; i + 1 < runs.size(); i += 2) {
+            if (i + 2 < runs.size()) {
+                std::inplace_merge(events.begin() + static_cast<std::ptrdiff_t>(runs[i]),
+                                   events.begin() + static_cast<std::ptrdiff_t>(runs[i + 1]),
+                                   events.begin() + static_cast<std::ptrdiff_t>(runs[i + 2]), earlier);
+                merged.push_back(runs[i + 2]);
+            } else {
+                merged.push_back(runs[i + 1]);
+            }
+        }
+        runs = std::move(merged);
+    }
+}
+
 void finish(MidiSong& song)
 {
     const std::int64_t longest = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) * 1000;
@@ -349,16 +370,17 @@ MidiSong MidiFileReader::readBytes(const QByteArray& bytes)
         }
         const TickClock clock = clockFor(std::move(tempos));
         song.events.reserve(eventCount);
+        std::vector<std::size_t> runs{0};
         for (TickTrack& track : tracks) {
             for (MidiEvent& event : track.events) {
                 event.microseconds = clock.microseconds(event.microseconds);
                 song.events.push_back(event);
             }
+            runs.push_back(song.events.size());
             song.endMicroseconds = std::max(song.endMicroseconds, clock.microseconds(track.endTick));
             track.events = {};
         }
-        std::stable_sort(song.events.begin(), song.events.end(),
-                         [](const MidiEvent& a, const MidiEvent& b) { return a.microseconds < b.microseconds; });
+        mergeRuns(song.events, runs);
     }
     finish(song);
     return song;

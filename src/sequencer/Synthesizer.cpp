@@ -5,6 +5,7 @@
 #include <fluidsynth.h>
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
@@ -54,15 +55,21 @@ Synthesizer::~Synthesizer()
 
 QString Synthesizer::defaultSoundfont()
 {
-    fluid_settings_t* settings = new_fluid_settings();
-    char* path = nullptr;
-    QString result;
-    if (settings && fluid_settings_dupstr(settings, "synth.default-soundfont", &path) == FLUID_OK && path)
-        result = QString::fromLocal8Bit(path);
-    fluid_free(path);
-    if (settings)
+    // FluidSynth's own default first; Debian's packages of General MIDI soundfonts all
+    // register the second.
+    QStringList candidates;
+    if (fluid_settings_t* settings = new_fluid_settings()) {
+        char* path = nullptr;
+        if (fluid_settings_dupstr(settings, "synth.default-soundfont", &path) == FLUID_OK && path)
+            candidates.append(QString::fromLocal8Bit(path));
+        fluid_free(path);
         delete_fluid_settings(settings);
-    return result;
+    }
+    candidates.append(QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2"));
+    for (const QString& candidate : candidates)
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    return candidates.constLast();
 }
 
 void Synthesizer::load(int sampleRate, const QString& soundfont)

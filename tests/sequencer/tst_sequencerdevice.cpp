@@ -32,7 +32,7 @@ QString corpusFile(const QString& sub)
 QString smallSoundfont()
 {
     const QString fallback = Synthesizer::defaultSoundfont();
-    const QString small = QFileInfo(fallback).dir().filePath(QStringLiteral("TimGM6mb.sf2"));
+    const QString small = QFileInfo(QFileInfo(fallback).canonicalFilePath()).dir().filePath(QStringLiteral("TimGM6mb.sf2"));
     return QFileInfo::exists(small) ? small : fallback;
 }
 

@@ -1,0 +1,234 @@
+#include "ManualAudioOutput.h"
+#include "SequencerDevice.h"
+#include "Synthesizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QString corpusFile(const char* name)
+{
+    return QDir(QStringLiteral(ORVALLE_MIDI_CORPUS)).filePath(QLatin1String(name));
+}
+
+QString soundfontBeside(const char* name)
+{
+    return QFileInfo(QFileInfo(Synthesizer::defaultSoundfont()).canonicalFilePath()).dir().filePath(QLatin1String(name));
+}
+
+QByteArray bigEndian(std::uint32_t value, int bytes)
+{
+    QByteArray out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// About 5 MB of format 1: sixteen tracks of short notes in running status.
+QString generatedFile(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("generated-5MB.mid"));
+    if (QFileInfo::exists(path))
+        return path;
+    const int tracks = 16;
+    QByteArray bytes = "MThd" + bigEndian(6, 4) + bigEndian(1, 2) + bigEndian(tracks, 2) + bigEndian(480, 2);
+    for (int t = 0; t < tracks; ++t) {
+        QByteArray body;
+        body.append(static_cast<char>(0x00));
+        body.append(static_cast<char>(0x90 | t));
+        body.append(static_cast<char>(60));
+        body.append(static_cast<char>(80));
+        for (int i = 0; body.size() < 5 * 1024 * 1024 / tracks; ++i) {
+            const char key = static_cast<char>(36 + (i * 7 + t) % 60);
+            body.append(static_cast<char>(0x3C)).append(key).append(static_cast<char>(0));
+            body.append(static_cast<char>(0x00)).append(key).append(static_cast<char>(90));
+        }
+        body.append(QByteArray::fromHex("00FF2F00"));
+        bytes += "MTrk" + bigEndian(static_cast<std::uint32_t>(body.size()), 4) + body;
+    }
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void openFile(benchmark::State& state, const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        state.SkipWithError("file not found");
+        return;
+    }
+    SequencerDevice::Options options;
+    options.output = std::make_shared<ManualAudioOutput>();
+    options.loadSoundfont = false;
+    SequencerDevice device(options);
+    device.setFileName(path);
+    for (auto _ : state) {
+        device.setCommand(QStringLiteral("Open"));
+        if (device.mode() != SequencerDevice::ModeStopped)
+            state.SkipWithError("the file did not open");
+        device.setCommand(QStringLiteral("Close"));
+    }
+    state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
+}
+
+void BM_OpenLargestGoodCorpusFile(benchmark::State& state)
+{
+    openFile(state, corpusFile("good/format1_long_380_tracks_crimson_default.mid"));
+}
+BENCHMARK(BM_OpenLargestGoodCorpusFile)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSmallestGoodCorpusFile(benchmark::State& state)
+{
+    openFile(state, corpusFile("good/empty_song_end_of_track_only.mid"));
+}
+BENCHMARK(BM_OpenSmallestGoodCorpusFile)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenGenerated5MBFile(benchmark::State& state)
+{
+    openFile(state, generatedFile(scratch()));
+}
+BENCHMARK(BM_OpenGenerated5MBFile)->Unit(benchmark::kMillisecond);
+
+void loadSoundfont(benchmark::State& state, const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        state.SkipWithError("soundfont not found");
+        return;
+    }
+    for (auto _ : state) {
+        Synthesizer synthesizer(44100, path, true);
+        synthesizer.waitUntilReady(120000);
+        if (!synthesizer.audible())
+            state.SkipWithError("the soundfont did not load");
+    }
+}
+
+void BM_LoadSmallSoundfont(benchmark::State& state)
+{
+    loadSoundfont(state, soundfontBeside("TimGM6mb.sf2"));
+}
+BENCHMARK(BM_LoadSmallSoundfont)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadLargeSoundfont(benchmark::State& state)
+{
+    loadSoundfont(state, soundfontBeside("FluidR3_GM.sf2"));
+}
+BENCHMARK(BM_LoadLargeSoundfont)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Time spent from "Play" until a rendered block holds sound, with 1024-frame blocks like the
+// system output's; the counter says how much music had been rendered by then.
+void BM_PlayToFirstSoundingBlock(benchmark::State& state)
+{
+    const QString path = corpusFile("good/format0_c_major_scale.mid");
+    if (!QFileInfo::exists(path)) {
+        state.SkipWithError("file not found");
+        return;
+    }
+    auto output = std::make_shared<ManualAudioOutput>();
+    SequencerDevice::Options options;
+    options.output = output;
+    options.soundfont = soundfontBeside("FluidR3_GM.sf2");
+    SequencerDevice device(options);
+    device.waitUntilReady(120000);
+    device.setFileName(path);
+    int blocks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        device.setCommand(QStringLiteral("Stop"));
+        device.setCommand(QStringLiteral("Close"));
+        device.setCommand(QStringLiteral("Open"));
+        state.ResumeTiming();
+        device.setCommand(QStringLiteral("Play"));
+        blocks = 0;
+        bool sounding = false;
+        while (!sounding && blocks < 1000) {
+            output->render(1024);
+            ++blocks;
+            for (float sample : output->left())
+                sounding = sounding || std::abs(sample) > 1e-4f;
+        }
+    }
+    state.counters["music_ms_until_sound"] = blocks * 1024 * 1000.0 / 44100;
+}
+BENCHMARK(BM_PlayToFirstSoundingBlock)->Unit(benchmark::kMicrosecond);
+
+const char* const RenderedFile = "good/format1_tempo_changes_running_status_liquidwar_colossus.mid";
+
+// Rendering cost of a whole file on the large soundfont, per second of music.
+void BM_RenderWholeFile(benchmark::State& state)
+{
+    const QString path = corpusFile(RenderedFile);
+    const QString soundfont = soundfontBeside("FluidR3_GM.sf2");
+    if (!QFileInfo::exists(path) || !QFileInfo::exists(soundfont)) {
+        state.SkipWithError("file or soundfont not found");
+        return;
+    }
+    auto output = std::make_shared<ManualAudioOutput>();
+    SequencerDevice::Options options;
+    options.output = output;
+    options.soundfont = soundfont;
+    SequencerDevice device(options);
+    device.waitUntilReady(120000);
+    device.setFileName(path);
+    double seconds = 0;
+    for (auto _ : state) {
+        device.setCommand(QStringLiteral("Open"));
+        device.setCommand(QStringLiteral("Play"));
+        while (device.mode() == SequencerDevice::ModePlaying)
+            output->render(1024);
+        seconds = device.length() / 1000.0;
+    }
+    state.counters["music_s"] = seconds;
+    state.counters["music_s_per_cpu_s"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RenderWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same file and soundfont through FluidSynth's own command-line player, to a wave file.
+void BM_FluidSynthCommandLineRender(benchmark::State& state)
+{
+    const QString path = corpusFile(RenderedFile);
+    const QString soundfont = soundfontBeside("FluidR3_GM.sf2");
+    if (!QFileInfo::exists(path) || !QFileInfo::exists(soundfont)) {
+        state.SkipWithError("file or soundfont not found");
+        return;
+    }
+    const QString wave = scratch().filePath(QStringLiteral("out.wav"));
+    for (auto _ : state) {
+        QProcess process;
+        process.start(QStringLiteral("fluidsynth"),
+                      {QStringLiteral("-ni"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("44100"),
+                       QStringLiteral("-F"), wave, soundfont, path});
+        if (!process.waitForFinished(600000) || process.exitCode() != 0)
+            state.SkipWithError("fluidsynth did not run");
+    }
+}
+BENCHMARK(BM_FluidSynthCommandLineRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
