@@ -184,28 +184,6 @@ void frmMAIN::Form_Unload()
     // there is none left to close here.
 }
 
-// Stand-in until the settings file exists: the restore's full fallback,
-// a centred window and the program's folder.
-void frmMAIN::RestoreSettings()
-{
-    const QSizeF window = frameSizeTwips(*this);
-    moveFrameToTwips(*this, (m_env.screenTwips.width() - window.width()) / 2,
-                     (m_env.screenTwips.height() - window.height()) / 2);
-    try {
-        listDRIVE->setDrive(listDRIVE->driveOf(m_state.strPATH));
-    } catch (const DriveRefused&) {
-    }
-    try {
-        listDIR->setPath(m_state.strPATH);
-    } catch (const PathRefused&) {
-    }
-}
-
-// Stand-in until the settings file exists: nothing is written.
-void frmMAIN::SaveSettings()
-{
-}
-
 void frmMAIN::StopPlay()
 {
     mmcMIDI->setCommand(QStringLiteral("Stop"));

@@ -73,6 +73,9 @@ private:
     void Form_Unload();
     void SetUpTitle();
 
+    // The window as the settings file sees it (frmMAINSettings.cpp).
+    class SettingsView;
+
     PlayerEnvironment m_env;
     PlayerState m_state;
 };

@@ -1,0 +1,62 @@
+#include "frmMAIN.h"
+
+#include "DriveList.h"
+#include "FolderList.h"
+#include "FormPlacement.h"
+#include "SettingsFile.h"
+#include "SettingsHost.h"
+#include "SettingsLocation.h"
+
+#include <QCheckBox>
+
+// The window's position is that of its frame, in twips of the screen; the
+// lists refuse a drive or a folder by throwing, which the restore expects.
+class frmMAIN::SettingsView final : public SettingsHost {
+public:
+    explicit SettingsView(frmMAIN& window)
+        : m_window(window)
+    {
+    }
+
+    QString programFolder() const override { return m_window.m_state.strPATH; }
+
+    double windowLeft() const override { return framePositionTwips(m_window).x(); }
+    double windowTop() const override { return framePositionTwips(m_window).y(); }
+    void setWindowLeft(double twips) override { moveFrameToTwips(m_window, twips, windowTop()); }
+    void setWindowTop(double twips) override { moveFrameToTwips(m_window, windowLeft(), twips); }
+    double windowWidth() const override { return frameSizeTwips(m_window).width(); }
+    double windowHeight() const override { return frameSizeTwips(m_window).height(); }
+    double screenWidth() const override { return m_window.m_env.screenTwips.width(); }
+    double screenHeight() const override { return m_window.m_env.screenTwips.height(); }
+
+    QString driveOf(const QString& path) const override { return m_window.listDRIVE->driveOf(path); }
+    void setDrive(const QString& drive) override { m_window.listDRIVE->setDrive(drive); }
+    void setFolder(const QString& path) override { m_window.listDIR->setPath(path); }
+    QString folder() const override { return m_window.listDIR->path(); }
+
+    // A box checked from code reports no click, so the handler runs once.
+    void setPlayMode(int index, bool checked) override
+    {
+        m_window.chkTrick[static_cast<std::size_t>(index)]->setChecked(checked);
+        m_window.chkTrick_Click(static_cast<std::int16_t>(index));
+    }
+    std::int16_t repeatFlag() const override { return m_window.m_state.flgREPEAT; }
+    std::int16_t randomFlag() const override { return m_window.m_state.flgRANDOM; }
+
+private:
+    frmMAIN& m_window;
+};
+
+void frmMAIN::RestoreSettings()
+{
+    SettingsView view(*this);
+    restoreSettings(view, settingsFilePath(m_state.strPATH));
+}
+
+// A save that fails loses this run's settings and nothing more: the old file
+// stays whole and the program ends as it would have.
+void frmMAIN::SaveSettings()
+{
+    SettingsView view(*this);
+    saveSettings(view, settingsFilePath(m_state.strPATH));
+}
