@@ -1,5 +1,6 @@
 #include "BlockTransfer.h"
 #include "PictureBox.h"
+#include "PictureBoxArray.h"
 #include "Twips.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@ private slots:
     void windowShowsThePersistentImageAfterAMove();
     void childrenAreClippedByTheInnerArea();
     void drawingWhileHiddenUsesTheNewSize();
+    void loadedElementTakesElementZerosPropertiesAndStartsHidden();
+    void elementsAreLoadedOnceAndLiveAsLongAsTheArray();
 };
 
 void TestPictureBox::init()
@@ -219,6 +222,54 @@ void TestPictureBox::drawingWhileHiddenUsesTheNewSize()
     box.setGeometryUnits(0, 0, 480, 300);
     QCOMPARE(box.surface().size(), QSize(32, 20));
     QCOMPARE(setPixel(box.hdc(), 31, 19, colourRef(1, 2, 3)), colourRef(1, 2, 3));
+}
+
+void TestPictureBox::loadedElementTakesElementZerosPropertiesAndStartsHidden()
+{
+    QWidget window;
+    auto* model = new PictureBox(&window);
+    model->setScaleMode(PictureBox::Pixels);
+    model->setGeometryUnits(150, 300, 900, 450);
+    model->setBorderStyle(true);
+    model->setBackColor(Qt::darkCyan);
+    model->setForeColor(Qt::yellow);
+    QImage picture(3, 3, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    model->setPicture(picture);
+    model->fillBox(10, 10, 20, 20, Qt::red);
+    PictureBoxArray array(model);
+
+    const PictureBox& element = array.load(4);
+    QCOMPARE(element.parentWidget(), &window);
+    QVERIFY(element.isHidden());
+    QCOMPARE(element.outerPixels(), model->outerPixels());
+    QVERIFY(element.hasBorder());
+    QCOMPARE(element.scaleMode(), model->scaleMode());
+    QCOMPARE(element.backColor(), QColor(Qt::darkCyan));
+    QCOMPARE(element.foreColor(), QColor(Qt::yellow));
+    QCOMPARE(element.picture(), picture);
+    QCOMPARE(element.surface().image().pixel(15, 15), QColor(Qt::darkCyan).rgb());
+    QCOMPARE(element.surface().image().pixel(1, 1), QColor(Qt::magenta).rgb());
+    QVERIFY(element.hdc() != model->hdc());
+}
+
+void TestPictureBox::elementsAreLoadedOnceAndLiveAsLongAsTheArray()
+{
+    QWidget window;
+    QPointer<PictureBox> loaded;
+    {
+        PictureBoxArray array(new PictureBox(&window));
+        QVERIFY(!array.contains(1));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, array[1]);
+        loaded = &array.load(1);
+        QVERIFY(array.contains(1));
+        QCOMPARE(&array[1], loaded.data());
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, array.load(1));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, array.load(0));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, array.load(-1));
+    }
+    QVERIFY(loaded.isNull());
+    QCOMPARE(window.findChildren<PictureBox*>().size(), qsizetype(1));
 }
 
 QTEST_MAIN(TestPictureBox)

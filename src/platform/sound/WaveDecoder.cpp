@@ -2,7 +2,8 @@
 
 #include <SDL.h>
 
-#include <memory>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -12,10 +13,10 @@ struct WaveBuffer {
     ~WaveBuffer() { SDL_FreeWAV(data); }
 };
 
-using StreamPointer = std::unique_ptr<SDL_AudioStream, decltype(&SDL_FreeAudioStream)>;
-
 } // namespace
 
+// SDL's one-shot converter, not its audio stream: the stream's resampler holds
+// back the last few hundred frames of a sound, even when flushed.
 std::optional<std::vector<float>> decodeWaveImage(const QByteArray& image)
 {
     if (image.isEmpty())
@@ -28,17 +29,20 @@ std::optional<std::vector<float>> decodeWaveImage(const QByteArray& image)
     if (!SDL_LoadWAV_RW(source, 1, &spec, &wave.data, &wave.length))
         return std::nullopt;
 
-    StreamPointer stream(SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, OutputChannels,
-                                            OutputSampleRate),
-                         &SDL_FreeAudioStream);
-    if (!stream || SDL_AudioStreamPut(stream.get(), wave.data, static_cast<int>(wave.length)) != 0
-        || SDL_AudioStreamFlush(stream.get()) != 0)
+    SDL_AudioCVT conversion{};
+    if (SDL_BuildAudioCVT(&conversion, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, OutputChannels,
+                          OutputSampleRate)
+        < 0)
         return std::nullopt;
 
-    std::vector<float> samples(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream.get())) / sizeof(float));
-    const int got = SDL_AudioStreamGet(stream.get(), samples.data(), static_cast<int>(samples.size() * sizeof(float)));
-    if (got < 0)
+    const std::size_t room = std::size_t(wave.length) * std::size_t(std::max(conversion.len_mult, 1));
+    std::vector<float> samples((room + sizeof(float) - 1) / sizeof(float));
+    std::memcpy(samples.data(), wave.data, wave.length);
+    conversion.buf = reinterpret_cast<Uint8*>(samples.data());
+    conversion.len = static_cast<int>(wave.length);
+    if (conversion.needed && SDL_ConvertAudio(&conversion) != 0)
         return std::nullopt;
-    samples.resize(static_cast<std::size_t>(got) / sizeof(float));
+    const int converted = conversion.needed ? conversion.len_cvt : conversion.len;
+    samples.resize(static_cast<std::size_t>(converted) / sizeof(float));
     return samples;
 }
