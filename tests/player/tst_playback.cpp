@@ -1,0 +1,306 @@
+#include "PlayerHarness.h"
+
+#include "AutoSizeLabel.h"
+#include "DriveList.h"
+#include "FileList.h"
+#include "FolderList.h"
+#include "PictureBox.h"
+#include "ProgramFolder.h"
+
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QPushButton>
+
+namespace {
+
+bool stripIsBlank(const PictureBox& strip)
+{
+    const QImage& image = strip.surface().image();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(0, 0, 0))
+                return false;
+    return true;
+}
+
+}  // namespace
+
+class TestPlayback : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void windowIsLaidOutInTwips_data();
+    void windowIsLaidOutInTwips();
+    void windowIsFixedSizeWithJapaneseFonts();
+    void startUpIsStoppedAtProgramFolder();
+    void programFolderGetsOneTrailingSeparator_data();
+    void programFolderGetsOneTrailingSeparator();
+
+    void buttonPlaysFirstEntryThenStopsThenPlaysSelectedAgain();
+    void buttonOnEmptyListChangesNothing();
+    void clickOnEntryWhilePlayingSwitchesAtOnce();
+    void fullPathHasOneSeparator_data();
+    void fullPathHasOneSeparator();
+    void fileThatCannotOpenLeavesPlayingWithNothingOpen();
+
+    void closingWhilePlayingStopsAndClosesDevice();
+    void closingWhileMinimizedRestoresNormalState();
+
+private:
+    std::unique_ptr<PlayerHarness> h;
+};
+
+void TestPlayback::init()
+{
+    if (!corpusPresent())
+        QSKIP("the shared MIDI corpus is not present");
+    h = std::make_unique<PlayerHarness>();
+}
+
+void TestPlayback::cleanup()
+{
+    h.reset();
+}
+
+void TestPlayback::windowIsLaidOutInTwips_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("pixels");
+    // Twips of the layout at 15 twips a pixel; picture boxes include their border.
+    QTest::newRow("listDRIVE") << "listDRIVE" << QRect(8, 104, 193, 21);
+    QTest::newRow("listDIR") << "listDIR" << QRect(8, 140, 193, 137);
+    QTest::newRow("listFILE") << "listFILE" << QRect(208, 104, 233, 173);
+    QTest::newRow("comMAIN") << "comMAIN" << QRect(8, 48, 433, 25);
+    QTest::newRow("picLABEL") << "picLABEL" << QRect(8, 8, 433, 36);
+    QTest::newRow("picTIME") << "picTIME" << QRect(8, 88, 432, 10);
+    QTest::newRow("Repeat") << "chkTrick0" << QRect(8, 72, 65, 13);
+    QTest::newRow("Random") << "chkTrick1" << QRect(72, 72, 65, 13);
+    QTest::newRow("lblFILENAME below the client area") << "lblFILENAME" << QRect(8, 352, 0, 0);
+}
+
+void TestPlayback::windowIsLaidOutInTwips()
+{
+    QFETCH(QString, control);
+    QFETCH(QRect, pixels);
+    h->start();
+    frmMAIN& w = *h->window;
+    auto outer = [](const PictureBox* box) {
+        const int b = box->borderPixels();
+        return box->geometry().adjusted(-b, -b, b, b);
+    };
+    QRect actual;
+    if (control == "listDRIVE") actual = w.listDRIVE->geometry();
+    if (control == "listDIR") actual = w.listDIR->geometry();
+    if (control == "listFILE") actual = w.listFILE->geometry();
+    if (control == "comMAIN") actual = w.comMAIN->geometry();
+    if (control == "picLABEL") actual = outer(w.picLABEL);
+    if (control == "picTIME") actual = outer(w.picTIME);
+    if (control == "chkTrick0") actual = w.chkTrick[0]->geometry();
+    if (control == "chkTrick1") actual = w.chkTrick[1]->geometry();
+    if (control == "lblFILENAME") {
+        QCOMPARE(w.lblFILENAME->pos(), pixels.topLeft());
+        QVERIFY(w.lblFILENAME->y() >= w.height());
+        QVERIFY(!w.lblFILENAME->isHidden());
+        return;
+    }
+    QCOMPARE(actual, pixels);
+}
+
+void TestPlayback::windowIsFixedSizeWithJapaneseFonts()
+{
+    h->start();
+    frmMAIN& w = *h->window;
+    QCOMPARE(w.windowTitle(), QString("Orvalle"));
+    QCOMPARE(w.size(), QSize(448, 286));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w.font().families().value(0), QString("ＭＳ ゴシック"));
+    QCOMPARE(w.font().pointSizeF(), 9.75);
+    QCOMPARE(w.picFILENAME->font().pointSizeF(), 24.0);
+    QCOMPARE(w.lblFILENAME->font().pointSizeF(), 24.0);
+    QCOMPARE(w.listFILE->font().pointSizeF(), 9.75);
+    // The face actually used draws Japanese text.
+    const QFontMetrics metrics(w.font());
+    QVERIFY2(metrics.inFontUcs4(0x66F2), qPrintable(QFontInfo(w.font()).family()));
+}
+
+void TestPlayback::startUpIsStoppedAtProgramFolder()
+{
+    h->addFile(ScaleFile, "b.mid");
+    h->addFile(ShortFile, "a.mid");
+    h->start();
+    frmMAIN& w = *h->window;
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
+    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(h->device->deviceType(), QString("Sequencer"));
+    QCOMPARE(w.state().strPATH, h->folder() + "/");
+    QCOMPARE(w.listDRIVE->drive(), QString("/"));
+    QCOMPARE(w.listDIR->path(), h->folder());
+    QCOMPARE(w.listFILE->path(), h->folder());
+    QCOMPARE(w.listFILE->listCount(), std::int16_t{2});
+    QCOMPARE(w.listFILE->entry(0), QString("a.mid"));
+    QCOMPARE(w.state().flgREPEAT, std::int16_t{0});
+    QCOMPARE(w.state().flgRANDOM, std::int16_t{0});
+    QVERIFY(w.state().strPLAYED.isEmpty());
+    QVERIFY(!w.chkTrick[0]->isChecked());
+    // Centred on a 1024 x 768 pixel screen.
+    QCOMPARE(w.pos(), QPoint((1024 - 448) / 2, (768 - 286) / 2));
+}
+
+void TestPlayback::programFolderGetsOneTrailingSeparator_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("strPATH");
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("elsewhere") << "/usr" << "/usr/";
+}
+
+void TestPlayback::programFolderGetsOneTrailingSeparator()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, strPATH);
+    PlayerEnvironment env;
+    SequencerDevice::Options options;
+    options.output = h->output;
+    options.loadSoundfont = false;
+    env.device = std::make_unique<SequencerDevice>(options);
+    env.volumes = h->volumes;
+    env.messages = h->messages;
+    env.random = h->random;
+    env.programFolder = folder;
+    env.tickTimer = false;
+    frmMAIN w(std::move(env));
+    QCOMPARE(w.state().strPATH, strPATH);
+    QCOMPARE(w.listDIR->path(), folder);
+}
+
+void TestPlayback::buttonPlaysFirstEntryThenStopsThenPlaysSelectedAgain()
+{
+    h->addFile(ShortFile, "a.mid");
+    h->addFile(ScaleFile, "b.mid");
+    h->start();
+    frmMAIN& w = *h->window;
+    QCOMPARE(w.listFILE->listIndex(), std::int16_t{-1});
+
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
+    QCOMPARE(h->selected(), std::int16_t{0});
+    QCOMPARE(h->device->fileName(), h->folder() + "/a.mid");
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QVERIFY(!stripIsBlank(*w.picFILENAME));
+
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QVERIFY(stripIsBlank(*w.picFILENAME));
+
+    w.listFILE->setListIndex(1);
+    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QCOMPARE(h->device->fileName(), h->folder() + "/b.mid");
+    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+}
+
+void TestPlayback::buttonOnEmptyListChangesNothing()
+{
+    h->start();
+    frmMAIN& w = *h->window;
+    QCOMPARE(w.listFILE->listCount(), std::int16_t{0});
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+}
+
+void TestPlayback::clickOnEntryWhilePlayingSwitchesAtOnce()
+{
+    h->addFile(ScaleFile, "a.mid");
+    h->addFile(ScaleFile, "b.mid");
+    h->start();
+    frmMAIN& w = *h->window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    h->output->renderMilliseconds(1000);
+    QVERIFY(h->device->position() > 0);
+
+    const QRect second = w.listFILE->visualItemRect(w.listFILE->item(1));
+    QTest::mouseClick(w.listFILE->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(h->device->fileName(), h->folder() + "/b.mid");
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(h->device->position(), 0);
+    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
+
+    // The arrow keys select, and so start, too.
+    QTest::keyClick(w.listFILE, Qt::Key_Up);
+    QCOMPARE(h->device->fileName(), h->folder() + "/a.mid");
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+}
+
+void TestPlayback::fullPathHasOneSeparator_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("root") << "/" << "/song.mid";
+    QTest::newRow("folder") << "/music" << "/music/song.mid";
+    QTest::newRow("folder with separator") << "/music/" << "/music/song.mid";
+}
+
+void TestPlayback::fullPathHasOneSeparator()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, path);
+    QCOMPARE(joinPath(folder, "song.mid"), path);
+}
+
+void TestPlayback::fileThatCannotOpenLeavesPlayingWithNothingOpen()
+{
+    QVERIFY(QFile::copy(corpusFile("bad/not_midi_plain_text.mid"), h->programDir.filePath("bad.mid")));
+    h->start();
+    frmMAIN& w = *h->window;
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(w.lblFILENAME->caption(), QString("bad"));
+    emit h->device->SequencerNotify();
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(h->device->fileName(), h->folder() + "/bad.mid");
+
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QCOMPARE(w.comMAIN->text(), QString("Play"));
+}
+
+void TestPlayback::closingWhilePlayingStopsAndClosesDevice()
+{
+    h->addFile(ScaleFile, "a.mid");
+    h->start();
+    frmMAIN& w = *h->window;
+    w.show();
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QVERIFY(w.close());
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+}
+
+void TestPlayback::closingWhileMinimizedRestoresNormalState()
+{
+    h->start();
+    frmMAIN& w = *h->window;
+    w.show();
+    w.setWindowState(Qt::WindowMinimized);
+    QVERIFY(w.close());
+    QVERIFY(!(w.windowState() & Qt::WindowMinimized));
+}
+
+QTEST_MAIN(TestPlayback)
+#include "tst_playback.moc"
