@@ -1,0 +1,176 @@
+#include "FileList.h"
+#include "FolderList.h"
+#include "ManualAudioOutput.h"
+#include "MessageDialog.h"
+#include "SequencerDevice.h"
+#include "Volumes.h"
+#include "frmMAIN.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+class NoMessages : public MessageDialog {
+public:
+    int shown = 0;
+    void show(QWidget*, const QString&, const QString&) override { ++shown; }
+};
+
+class RootOnly : public VolumeSource {
+public:
+    std::vector<Volume> volumes() const override { return {{QStringLiteral("/"), QString()}}; }
+};
+
+} // namespace
+
+// Player windows started one after another from the same program folder, on
+// a screen of 1024 x 768 pixels at 15 twips a pixel.
+class TestSettingsWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartCentresAndShowsTheProgramFolder();
+    void closeThenStartGivesBackPositionFolderAndModes();
+    void minimizedAtCloseWritesTheNormalPosition();
+    void failedSaveKeepsTheOldFileAndTheWindowCloses();
+
+private:
+    std::unique_ptr<frmMAIN> start();
+    QString settingsPath() const { return m_dir->filePath("Inital.dat"); }
+    QByteArray settingsBytes() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<NoMessages> m_messages;
+};
+
+void TestSettingsWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkdir("music"));
+    for (const char* name : {"one.mid", "two.MID", "notes.txt"}) {
+        QFile file(m_dir->filePath(QStringLiteral("music/") + name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    m_messages = std::make_shared<NoMessages>();
+}
+
+void TestSettingsWindow::cleanup()
+{
+    QCOMPARE(m_messages->shown, 0);
+}
+
+std::unique_ptr<frmMAIN> TestSettingsWindow::start()
+{
+    SequencerDevice::Options options;
+    options.output = std::make_shared<ManualAudioOutput>();
+    options.loadSoundfont = false;
+
+    PlayerEnvironment env;
+    env.device = std::make_unique<SequencerDevice>(options);
+    env.volumes = std::make_shared<RootOnly>();
+    env.messages = m_messages;
+    env.programFolder = QDir::toNativeSeparators(m_dir->path());
+    env.screenTwips = QSizeF(1024 * 15.0, 768 * 15.0);
+    env.twipsPerPixel = 15.0;
+    env.tickTimer = false;
+    return std::make_unique<frmMAIN>(std::move(env));
+}
+
+QByteArray TestSettingsWindow::settingsBytes() const
+{
+    QFile file(settingsPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+void TestSettingsWindow::firstStartCentresAndShowsTheProgramFolder()
+{
+    const auto window = start();
+    const QSize frame = window->frameGeometry().size();
+    QCOMPARE(window->frameGeometry().topLeft(), QPoint((1024 - frame.width()) / 2, (768 - frame.height()) / 2));
+    QCOMPARE(window->listDIR->path(), m_dir->path());
+    QVERIFY(!window->chkTrick[0]->isChecked());
+    QVERIFY(!window->chkTrick[1]->isChecked());
+    QCOMPARE(settingsBytes(), QByteArray("<none>"));
+}
+
+void TestSettingsWindow::closeThenStartGivesBackPositionFolderAndModes()
+{
+    const QString music = m_dir->filePath("music");
+    {
+        const auto window = start();
+        window->show();
+        window->move(100, 50);
+        window->listDIR->setPath(music);
+        QTest::mouseClick(window->chkTrick[1], Qt::LeftButton);
+        QCOMPARE(window->state().flgRANDOM, std::int16_t(-1));
+        QVERIFY(window->close());
+    }
+    QCOMPARE(settingsBytes(), " 1500\r\n 750\r\n" + QFile::encodeName(music) + "\r\n0\r\n1\r\n");
+
+    const auto window = start();
+    QCOMPARE(window->frameGeometry().topLeft(), QPoint(100, 50));
+    QCOMPARE(window->listDIR->path(), music);
+    QCOMPARE(window->listFILE->listCount(), std::int16_t(2));
+    QVERIFY(!window->chkTrick[0]->isChecked());
+    QVERIFY(window->chkTrick[1]->isChecked());
+    QCOMPARE(window->state().flgREPEAT, std::int16_t(0));
+    QCOMPARE(window->state().flgRANDOM, std::int16_t(-1));
+    QCOMPARE(window->state().flgSTOP, std::uint8_t(1));
+}
+
+void TestSettingsWindow::minimizedAtCloseWritesTheNormalPosition()
+{
+    const auto window = start();
+    window->show();
+    window->move(200, 100);
+    window->showMinimized();
+    QVERIFY(window->isMinimized());
+    QVERIFY(window->close());
+    QVERIFY(!window->isMinimized());
+    QVERIFY(settingsBytes().startsWith(" 3000\r\n 1500\r\n"));
+}
+
+// A file-size limit makes the save fail as a full disk does, whoever runs
+// the test.
+void TestSettingsWindow::failedSaveKeepsTheOldFileAndTheWindowCloses()
+{
+    const QByteArray old(" 1500\r\n 750\r\n/\r\n1\r\n1\r\n");
+    {
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    const auto window = start();
+    window->show();
+    window->move(300, 200);
+
+    rlimit limit{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &limit) == 0);
+    rlimit tiny = limit;
+    tiny.rlim_cur = 4;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &tiny) == 0);
+    const bool closed = window->close();
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(closed);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(settingsBytes(), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Inital.dat"});
+}
+
+QTEST_MAIN(TestSettingsWindow)
+#include "tst_settingswindow.moc"
