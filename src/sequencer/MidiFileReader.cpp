@@ -82,6 +82,14 @@ private:
     std::size_t m_pos = 0;
 };
 
+// Lengths and positions are counted in 32-bit milliseconds.
+constexpr std::int64_t LongestMicroseconds = std::int64_t{std::numeric_limits<std::int32_t>::max()} * 1000;
+
+[[noreturn]] void tooLong()
+{
+    refuse("the playing time is too long to count in milliseconds");
+}
+
 struct TempoChange {
     std::int64_t tick = 0;
     std::uint32_t microsecondsPerQuarter = DefaultMicrosecondsPerQuarter;
@@ -129,7 +137,10 @@ public:
         auto next = std::upper_bound(m_segments.begin(), m_segments.end(), tick,
                                      [](std::int64_t t, const Segment& s) { return t < s.tick; });
         const Segment& segment = *(next - 1);
-        return std::llround(segment.startMicroseconds + span(segment, tick));
+        const double microseconds = segment.startMicroseconds + span(segment, tick);
+        if (!(microseconds <= double(LongestMicroseconds)))
+            tooLong();
+        return std::llround(microseconds);
     }
 
 private:
@@ -269,12 +280,6 @@ void mergeRuns(std::vector<MidiEvent>& events, std::vector<std::size_t> runs)
     }
 }
 
-void finish(MidiSong& song)
-{
-    const std::int64_t longest = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) * 1000;
-    if (song.endMicroseconds > longest)
-        refuse("the playing time is too long to count in milliseconds");
-}
 
 }  // namespace
 
@@ -358,6 +363,8 @@ MidiSong MidiFileReader::readBytes(const QByteArray& bytes)
                 song.events.push_back(event);
             }
             start += clock.microseconds(track.endTick);
+            if (start > LongestMicroseconds)
+                tooLong();
         }
         song.endMicroseconds = start;
     } else {
@@ -382,7 +389,6 @@ MidiSong MidiFileReader::readBytes(const QByteArray& bytes)
         }
         mergeRuns(song.events, runs);
     }
-    finish(song);
     return song;
 }
 

@@ -87,6 +87,9 @@ void Synthesizer::load(int sampleRate, const QString& soundfont)
             fluid_settings_setnum(fluid->settings, "synth.sample-rate", sampleRate);
             // With every sample in memory, selecting a preset on the audio thread never reads the disk.
             fluid_settings_setint(fluid->settings, "synth.dynamic-sample-loading", 0);
+            // Only one thread at a time ever uses the synthesizer (this one, then the audio
+            // output's), so it needs no lock of its own that the audio thread could wait on.
+            fluid_settings_setint(fluid->settings, "synth.threadsafe-api", 0);
             fluid_settings_setint(fluid->settings, "synth.reverb.active", 1);
             fluid_settings_setint(fluid->settings, "synth.chorus.active", 1);
             fluid->synth = new_fluid_synth(fluid->settings);

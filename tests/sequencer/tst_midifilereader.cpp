@@ -135,6 +135,9 @@ void MidiFileReaderTest::refusedFiles_data()
     QTest::newRow("status byte where a data byte belongs") << file(0, Ppqn96, {track("00903C90")});
     QTest::newRow("event runs past its chunk") << file(0, Ppqn96, {chunk("MTrk", QByteArray::fromHex("00903C"))});
     QTest::newRow("meta length past its chunk") << file(0, Ppqn96, {chunk("MTrk", QByteArray::fromHex("00FF0110 41"))});
+    QTest::newRow("longer than 32-bit milliseconds") << file(0, 1, {track("00FF5103 FFFFFF FFFFFF7F 903C40")});
+    QTest::newRow("format 2 sequences adding up to too long")
+        << file(2, 1, QList<QByteArray>(200, track("00FF5103 FFFFFF FFFFFF7F 903C40")));
     QTest::newRow("Set Tempo of two bytes") << file(0, Ppqn96, {track("00FF5102 0000")});
     for (const char* status : {"F1", "F2", "F3", "F4", "F5", "F6", "F8", "F9", "FA", "FB", "FC", "FD", "FE"})
         QTest::newRow(qPrintable(QStringLiteral("status %1").arg(QLatin1String(status))))
