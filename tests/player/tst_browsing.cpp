@@ -1,0 +1,223 @@
+#include "PlayerHarness.h"
+
+#include "DriveList.h"
+#include "FileList.h"
+#include "FolderList.h"
+#include "PictureBox.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace {
+
+const QString DriveMissing = QStringLiteral("指定したドライブが見つかりません");
+
+bool stripIsBlank(const PictureBox& strip)
+{
+    const QImage& image = strip.surface().image();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(0, 0, 0))
+                return false;
+    return true;
+}
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+}  // namespace
+
+class TestBrowsing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void folderChangeReadsFilesBeforeStoppingAndEmptiesMarks();
+    void folderChangeWhileStoppedRunsTheSameSteps();
+    void upperCaseExtensionIsListed();
+    void emptyFolderGivesEmptyListAndIdleButton();
+    void readableDriveMovesFolderAndStops();
+    void unreadableDriveGivesOneMessageAndReturns();
+    void unreadableReturnGivesTwoMessagesThenStops();
+
+private:
+    std::unique_ptr<PlayerHarness> h;
+};
+
+void TestBrowsing::init()
+{
+    if (!corpusPresent())
+        QSKIP("the shared MIDI corpus is not present");
+    h = std::make_unique<PlayerHarness>();
+}
+
+void TestBrowsing::cleanup()
+{
+    h.reset();
+}
+
+void TestBrowsing::folderChangeReadsFilesBeforeStoppingAndEmptiesMarks()
+{
+    h->addFile(ShortFile, "a.mid");
+    h->addFile(ShortFile, "b.mid");
+    QDir(h->programDir.path()).mkdir("other");
+    h->addFile(ScaleFile, "other/c.mid");
+    h->start();
+    frmMAIN& w = *h->window;
+    w.chkTrick[1]->click();
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    h->endCurrentFile();
+    QCOMPARE(w.state().strPLAYED, QString("oo"));
+
+    // What the window holds at the moment the file list is read afresh.
+    struct Seen {
+        std::int32_t mode;
+        std::uint8_t flgSTOP;
+        QString marks;
+    };
+    std::vector<Seen> atRefill;
+    connect(w.listFILE->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        atRefill.push_back({h->device->mode(), w.state().flgSTOP, w.state().strPLAYED});
+    });
+
+    w.listDIR->setPath(h->programDir.filePath("other"));
+    QCOMPARE(atRefill.size(), std::size_t{1});
+    QCOMPARE(atRefill[0].mode, SequencerDevice::ModePlaying);
+    QCOMPARE(atRefill[0].flgSTOP, std::uint8_t{0});
+    QCOMPARE(atRefill[0].marks, QString("oo"));
+
+    QCOMPARE(w.listFILE->path(), native(h->programDir.filePath("other")));
+    QCOMPARE(w.listFILE->listCount(), std::int16_t{1});
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
+    QVERIFY(stripIsBlank(*w.picFILENAME));
+    QVERIFY(w.state().strPLAYED.isEmpty());
+
+    // The next Random pick starts a cycle over the new list.
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    h->endCurrentFile();
+    QCOMPARE(w.state().strPLAYED, QString("o"));
+}
+
+void TestBrowsing::folderChangeWhileStoppedRunsTheSameSteps()
+{
+    QDir(h->programDir.path()).mkdir("other");
+    h->start();
+    frmMAIN& w = *h->window;
+    w.listDIR->setPath(h->programDir.filePath("other"));
+    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+}
+
+void TestBrowsing::upperCaseExtensionIsListed()
+{
+    h->addFile("good/FORMAT0_TEMPO_CHANGES_RUNNING_STATUS_PINBALL_INTRO.MID", "LOUD.MID");
+    h->addFile("good/karaoke_text_events.kar", "words.kar");
+    h->start();
+    frmMAIN& w = *h->window;
+    QCOMPARE(w.listFILE->listCount(), std::int16_t{1});
+    QCOMPARE(w.listFILE->entry(0), QString("LOUD.MID"));
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+}
+
+void TestBrowsing::emptyFolderGivesEmptyListAndIdleButton()
+{
+    h->addFile(ShortFile, "a.mid");
+    QDir(h->programDir.path()).mkdir("empty");
+    h->start();
+    frmMAIN& w = *h->window;
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    w.listDIR->setPath(h->programDir.filePath("empty"));
+    QCOMPARE(w.listFILE->listCount(), std::int16_t{0});
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+}
+
+void TestBrowsing::readableDriveMovesFolderAndStops()
+{
+    QTemporaryDir other;
+    QVERIFY(QFile::copy(corpusFile(ShortFile), QDir(other.path()).filePath("x.mid")));
+    h->volumes->list = {{"/", ""}, {native(other.path()), "OTHER"}};
+    h->addFile(ShortFile, "a.mid");
+    h->start();
+    frmMAIN& w = *h->window;
+    w.chkTrick[1]->click();
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    h->endCurrentFile();
+    QVERIFY(!w.state().strPLAYED.isEmpty());
+
+    w.listDRIVE->setCurrentIndex(1);
+    QCOMPARE(w.listDRIVE->drive(), native(other.path()));
+    QCOMPARE(w.listDIR->path(), native(other.path()));
+    QCOMPARE(w.listFILE->entry(0), QString("x.mid"));
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QVERIFY(w.state().strPLAYED.isEmpty());
+    QVERIFY(h->messages->shown.empty());
+}
+
+void TestBrowsing::unreadableDriveGivesOneMessageAndReturns()
+{
+    QTemporaryDir gone;
+    const QString goneRoot = native(gone.path());
+    h->addFile(ScaleFile, "a.mid");
+    h->volumes->list = {{"/", ""}, {goneRoot, "CD"}};
+    h->start();
+    frmMAIN& w = *h->window;
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QVERIFY(gone.remove());
+
+    QString driveDuringMessage;
+    h->messages->onShow = [&] { driveDuringMessage = w.listDRIVE->drive(); };
+    w.listDRIVE->setCurrentIndex(1);
+
+    QCOMPARE(h->messages->shown.size(), std::size_t{1});
+    QCOMPARE(h->messages->shown[0].text, DriveMissing);
+    QCOMPARE(h->messages->shown[0].title, QString("Orvalle"));
+    QCOMPARE(driveDuringMessage, goneRoot);
+    QCOMPARE(w.listDRIVE->drive(), QString("/"));
+    QCOMPARE(w.listDIR->path(), h->folder());
+    // Going back to the folder's own drive leaves the folder, and the music, alone.
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+}
+
+void TestBrowsing::unreadableReturnGivesTwoMessagesThenStops()
+{
+    QTemporaryDir base;
+    QDir root(base.path());
+    QVERIFY(root.mkpath("a/music"));
+    QVERIFY(root.mkpath("b"));
+    const QString a = native(root.filePath("a"));
+    const QString b = native(root.filePath("b"));
+    h->volumes->list = {{"/", ""}, {a, "A"}, {b, "B"}};
+    h->start();
+    frmMAIN& w = *h->window;
+    w.listDRIVE->setDrive(a);
+    w.listDIR->setPath(root.filePath("a/music"));
+    QVERIFY(QDir(a).removeRecursively());
+    QVERIFY(QDir(b).removeRecursively());
+
+    w.listDRIVE->setDrive(b);
+    QCOMPARE(h->messages->shown.size(), std::size_t{2});
+    QCOMPARE(h->messages->shown[1].text, DriveMissing);
+    QCOMPARE(w.listDRIVE->drive(), a);
+    QCOMPARE(w.listDIR->path(), native(root.filePath("a/music")));
+
+    // The window goes on working.
+    w.timLABEL_Timer();
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(h->messages->shown.size(), std::size_t{2});
+}
+
+QTEST_MAIN(TestBrowsing)
+#include "tst_browsing.moc"

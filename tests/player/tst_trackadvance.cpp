@@ -1,0 +1,348 @@
+#include "PlayerHarness.h"
+
+#include "AutoSizeLabel.h"
+#include "Shuffle.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <random>
+
+namespace {
+
+using Cycle = QList<int>;
+
+// Random numbers from a fixed seed: the same run every time.
+class SeededRandom : public RandomSource {
+public:
+    explicit SeededRandom(unsigned seed) : m_engine(seed) {}
+    float next() override { return static_cast<float>(m_engine() >> 8) * 0x1p-24f; }
+
+private:
+    std::mt19937 m_engine;
+};
+
+bool allUnplayed(const QString& marks)
+{
+    return !marks.isEmpty() && marks.count(u'o') == marks.size();
+}
+
+}  // namespace
+
+class TestTrackAdvance : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void shuffleStep_data();
+    void shuffleStep();
+
+    void cyclesFollowThePickRule_data();
+    void cyclesFollowThePickRule();
+    void randomCheckedMidPlayStartsFreshCycle_data();
+    void randomCheckedMidPlayStartsFreshCycle();
+    void uncheckingKeepsMarksCheckingAgainBeginsNewCycle();
+    void repeatWinsOverRandomAndLeavesMarks();
+    void randomWithOneEntryPlaysItAgain();
+    void sequentialAdvanceWraps_data();
+    void sequentialAdvanceWraps();
+    void notifyDoesNothingUnlessEnded();
+    void fileThatFailsToOpenEndsPlayback();
+    void longRandomRunPlaysEveryEntryOncePerCycle();
+
+private:
+    // count short files "00.mid", "01.mid" ...; starts the window and plays entry first.
+    void startWith(int count, int first);
+    void clickBox(int index);
+    std::unique_ptr<PlayerHarness> h;
+};
+
+void TestTrackAdvance::init()
+{
+    if (!corpusPresent())
+        QSKIP("the shared MIDI corpus is not present");
+    h = std::make_unique<PlayerHarness>();
+}
+
+void TestTrackAdvance::cleanup()
+{
+    h.reset();
+}
+
+void TestTrackAdvance::startWith(int count, int first)
+{
+    for (int i = 0; i < count; ++i)
+        h->addFile(ShortFile, QStringLiteral("%1.mid").arg(i, 2, 10, QLatin1Char('0')));
+    h->start();
+    h->window->listFILE->setListIndex(static_cast<std::int16_t>(first));
+    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+}
+
+void TestTrackAdvance::clickBox(int index)
+{
+    QTest::mouseClick(h->window->chkTrick[static_cast<std::size_t>(index)], Qt::LeftButton);
+}
+
+void TestTrackAdvance::shuffleStep_data()
+{
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<float>("r");
+    QTest::addColumn<QString>("marksAfter");
+    QTest::addColumn<int>("chosen");
+
+    QTest::newRow("no marks: nothing marked, fresh cycle") << "" << 3 << 10 << 0.35f << "oooooooooo" << 3;
+    QTest::newRow("factor n-1 never reaches the last") << "" << 0 << 10 << 0.99999994f << "oooooooooo" << 8;
+    QTest::newRow("two left: the first is taken") << "xoxo" << 0 << 4 << 0.99f << "xoxo" << 1;
+    QTest::newRow("one left: that one") << "xxoo" << 2 << 4 << 0.5f << "xxxo" << 3;
+    QTest::newRow("all played: new cycle, ended may not come first") << "xxxo" << 3 << 4 << 0.0f << "oooo" << 0;
+    QTest::newRow("walk skips played entries") << "oxoxoo" << 5 << 6 << 0.7f << "oxoxox" << 2;
+    QTest::newRow("index outside the marks marks nothing") << "ooo" << -1 << 3 << 0.5f << "ooo" << 1;
+    QTest::newRow("empty list chooses nothing") << "" << -1 << 0 << 0.5f << "" << -1;
+}
+
+void TestTrackAdvance::shuffleStep()
+{
+    QFETCH(QString, marks);
+    QFETCH(int, selected);
+    QFETCH(int, count);
+    QFETCH(float, r);
+    QFETCH(QString, marksAfter);
+    QFETCH(int, chosen);
+    ScriptedRandom random;
+    random.values = {r};
+    const std::int16_t result = shuffleNext(marks, static_cast<std::int16_t>(selected),
+                                            static_cast<std::int16_t>(count), random);
+    QCOMPARE(result, static_cast<std::int16_t>(chosen));
+    QCOMPARE(marks, marksAfter);
+    QCOMPARE(random.drawn, 1);
+}
+
+void TestTrackAdvance::cyclesFollowThePickRule_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<Cycle>>("allowed");
+    QTest::newRow("two entries alternate, first first") << 2 << QList<Cycle>{{0, 1}};
+    QTest::newRow("three entries: 0,1,2 or 1,0,2") << 3 << QList<Cycle>{{0, 1, 2}, {1, 0, 2}};
+}
+
+void TestTrackAdvance::cyclesFollowThePickRule()
+{
+    QFETCH(int, count);
+    QFETCH(QList<Cycle>, allowed);
+    startWith(count, 0);
+    clickBox(1);
+    QCOMPARE(h->window->state().flgRANDOM, std::int16_t{-1});
+    h->random->values = {0.0f, 0.99f, 0.5f, 0.2f, 0.8f, 0.6f, 0.4f, 0.95f, 0.1f, 0.7f, 0.3f, 0.9f,
+                         0.05f, 0.55f, 0.45f, 0.85f, 0.15f, 0.65f, 0.35f, 0.75f, 0.25f, 0.999f};
+
+    QList<Cycle> cycles;
+    QSet<int> seen;
+    for (int end = 0; end < 20; ++end) {
+        h->endCurrentFile();
+        QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+        QCOMPARE(h->device->position(), 0);
+        if (allUnplayed(h->window->state().strPLAYED))
+            cycles.append(Cycle{});
+        cycles.last().append(h->selected());
+    }
+    cycles.removeLast();  // may be unfinished
+    QVERIFY(cycles.size() >= 5);
+    for (const Cycle& cycle : cycles) {
+        QVERIFY2(allowed.contains(cycle), qPrintable(QString("cycle %1").arg(
+                                              [&] { QStringList s; for (int i : cycle) s << QString::number(i); return s.join(','); }())));
+        for (int i : cycle)
+            seen.insert(i);
+    }
+    QCOMPARE(seen.size(), count);
+}
+
+void TestTrackAdvance::randomCheckedMidPlayStartsFreshCycle_data()
+{
+    QTest::addColumn<float>("r");
+    QTest::addColumn<int>("next");
+    QTest::newRow("lowest") << 0.0f << 0;
+    QTest::newRow("the entry that has just ended again") << 0.35f << 3;
+    QTest::newRow("highest: entry 8, never 9") << 0.99999994f << 8;
+}
+
+void TestTrackAdvance::randomCheckedMidPlayStartsFreshCycle()
+{
+    QFETCH(float, r);
+    QFETCH(int, next);
+    startWith(10, 3);
+    h->output->renderMilliseconds(100);
+    clickBox(1);
+    QVERIFY(h->window->state().strPLAYED.isEmpty());
+    h->random->values = {r};
+    h->endCurrentFile();
+    QCOMPARE(h->window->state().strPLAYED, QString(10, u'o'));
+    QCOMPARE(h->selected(), static_cast<std::int16_t>(next));
+    QCOMPARE(h->device->fileName(), h->folder() + QStringLiteral("/%1.mid").arg(next, 2, 10, QLatin1Char('0')));
+    QCOMPARE(h->window->comMAIN->text(), QString("Stop"));
+    QCOMPARE(h->window->state().flgSTOP, std::uint8_t{0});
+}
+
+void TestTrackAdvance::uncheckingKeepsMarksCheckingAgainBeginsNewCycle()
+{
+    startWith(4, 0);
+    clickBox(1);
+    h->random->values = {0.0f, 0.0f, 0.0f};
+    h->endCurrentFile();  // builds "oooo", plays 0
+    h->endCurrentFile();  // marks 0, plays 1
+    h->endCurrentFile();  // marks 1, plays 2
+    QCOMPARE(h->window->state().strPLAYED, QString("xxoo"));
+    QCOMPARE(h->selected(), std::int16_t{2});
+
+    clickBox(1);
+    QCOMPARE(h->window->state().flgRANDOM, std::int16_t{0});
+    QCOMPARE(h->window->state().strPLAYED, QString("xxoo"));
+    h->endCurrentFile();  // sequential: 3; the marks stay
+    QCOMPARE(h->selected(), std::int16_t{3});
+    QCOMPARE(h->window->state().strPLAYED, QString("xxoo"));
+
+    clickBox(1);
+    QVERIFY(h->window->state().strPLAYED.isEmpty());
+    h->random->values = {0.99f};
+    h->endCurrentFile();
+    QCOMPARE(h->window->state().strPLAYED, QString("oooo"));
+    QCOMPARE(h->selected(), std::int16_t{2});
+}
+
+void TestTrackAdvance::repeatWinsOverRandomAndLeavesMarks()
+{
+    startWith(3, 0);
+    clickBox(1);
+    h->random->values = {0.0f, 0.0f};
+    h->endCurrentFile();
+    h->endCurrentFile();
+    QCOMPARE(h->window->state().strPLAYED, QString("xoo"));
+    QCOMPARE(h->selected(), std::int16_t{1});
+
+    clickBox(0);
+    QCOMPARE(h->window->state().flgREPEAT, std::int16_t{-1});
+    const int drawn = h->random->drawn;
+    for (int end = 0; end < 3; ++end) {
+        h->endCurrentFile();
+        QCOMPARE(h->selected(), std::int16_t{1});
+        QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+        QCOMPARE(h->device->position(), 0);
+    }
+    QCOMPARE(h->window->state().strPLAYED, QString("xoo"));
+    QCOMPARE(h->random->drawn, drawn);
+}
+
+void TestTrackAdvance::randomWithOneEntryPlaysItAgain()
+{
+    startWith(1, 0);
+    clickBox(1);
+    h->random->values = {0.7f, 0.2f, 0.9f};
+    for (int end = 0; end < 3; ++end) {
+        h->endCurrentFile();
+        QCOMPARE(h->selected(), std::int16_t{0});
+        QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+        QCOMPARE(h->window->state().strPLAYED, QString("o"));
+    }
+}
+
+void TestTrackAdvance::sequentialAdvanceWraps_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<QList<int>>("played");
+    QTest::newRow("three from the middle") << 3 << 1 << QList<int>{2, 0, 1, 2};
+    QTest::newRow("one entry again and again") << 1 << 0 << QList<int>{0, 0, 0};
+}
+
+void TestTrackAdvance::sequentialAdvanceWraps()
+{
+    QFETCH(int, count);
+    QFETCH(int, first);
+    QFETCH(QList<int>, played);
+    startWith(count, first);
+    for (int expected : played) {
+        h->endCurrentFile();
+        QCOMPARE(h->selected(), static_cast<std::int16_t>(expected));
+        QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    }
+    QVERIFY(h->window->state().strPLAYED.isEmpty());
+    QCOMPARE(h->random->drawn, 0);
+}
+
+void TestTrackAdvance::notifyDoesNothingUnlessEnded()
+{
+    startWith(3, 0);
+    h->output->renderMilliseconds(200);
+    const int position = h->device->position();
+    emit h->device->SequencerNotify();
+    QCOMPARE(h->selected(), std::int16_t{0});
+    QCOMPARE(h->device->position(), position);
+
+    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    emit h->device->SequencerNotify();
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(h->window->comMAIN->text(), QString("Play"));
+    QCOMPARE(h->selected(), std::int16_t{0});
+}
+
+void TestTrackAdvance::fileThatFailsToOpenEndsPlayback()
+{
+    h->addFile(ShortFile, "a.mid");
+    QVERIFY(QFile::copy(corpusFile("bad/header_magic_MT0d.mid"), h->programDir.filePath("b.mid")));
+    h->start();
+    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    h->endCurrentFile();
+    QCOMPARE(h->selected(), std::int16_t{1});
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(h->window->comMAIN->text(), QString("Stop"));
+    QCOMPARE(h->window->lblFILENAME->caption(), QString("b"));
+    h->endCurrentFile();
+    emit h->device->SequencerNotify();
+    QCOMPARE(h->selected(), std::int16_t{1});
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+}
+
+void TestTrackAdvance::longRandomRunPlaysEveryEntryOncePerCycle()
+{
+    const QDir good(corpusFile("good"));
+    for (const QString& name : good.entryList({"*.mid"}, QDir::Files))
+        h->addFile("good/" + name, name);
+    // A low rate keeps the long files quick to render.
+    h->output = std::make_shared<ManualAudioOutput>(8000);
+    h->start();
+    auto seeded = std::make_shared<SeededRandom>(20240611);
+    h->random->values.clear();
+    const int count = h->window->listFILE->listCount();
+    QVERIFY(count >= 10);
+
+    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    clickBox(1);
+    QList<int> cycle;
+    int cyclesChecked = 0;
+    for (int end = 0; end < 200; ++end) {
+        h->random->values = {seeded->next()};
+        h->endCurrentFile();
+        const QString marks = h->window->state().strPLAYED;
+        QVERIFY(marks.isEmpty() || marks.size() == count);
+        QCOMPARE(marks.count(u'o') + marks.count(u'x'), marks.size());
+        QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+        if (allUnplayed(marks)) {
+            if (!cycle.isEmpty()) {
+                QCOMPARE(cycle.size(), count);
+                QCOMPARE(QSet<int>(cycle.begin(), cycle.end()).size(), count);
+                ++cyclesChecked;
+            }
+            cycle.clear();
+        }
+        cycle.append(h->selected());
+        QCOMPARE(marks.at(h->selected()), u'o');
+    }
+    QVERIFY(cyclesChecked >= 200 / count - 1);
+}
+
+QTEST_MAIN(TestTrackAdvance)
+#include "tst_trackadvance.moc"
