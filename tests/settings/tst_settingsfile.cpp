@@ -143,6 +143,8 @@ void TestSettingsFile::restore_data()
         << true << false;
     QTest::newRow("negative left and top") << true << file("-300", "-20\r\n/music\r\n1\r\n0\r\n") << 6840.0 << 15360.0
                                            << 0.0 << 0.0 << "/music" << true << false;
+    QTest::newRow("fitted left beyond 16 bits falls back")
+        << true << file(" 0") << 50000.0 << 10000.0 << -20000.0 << 3270.0 << own << false << false;
     QTest::newRow("window wider than the screen starts at 0")
         << true << file(" 500") << 16000.0 << 15360.0 << 0.0 << 1560.0 << "/music" << true << false;
 
