@@ -191,6 +191,7 @@ void frmMAIN::StopPlay()
     picFILENAME->cls();
     comMAIN->setText(QStringLiteral("Play"));
     m_state.flgSTOP = 1;
+    emit playerStateChanged();
 }
 
 void frmMAIN::StartPlay()
@@ -202,6 +203,7 @@ void frmMAIN::StartPlay()
     OpenPlay();
     comMAIN->setText(QStringLiteral("Stop"));
     m_state.flgSTOP = 0;
+    emit playerStateChanged();
 }
 
 void frmMAIN::OpenPlay()
@@ -212,6 +214,7 @@ void frmMAIN::OpenPlay()
     mmcMIDI->setCommand(QStringLiteral("Open"));
     mmcMIDI->setCommand(QStringLiteral("Play"));
     SetUpTitle();
+    emit playerStateChanged();
 }
 
 void frmMAIN::SetUpTitle()
@@ -263,6 +266,7 @@ void frmMAIN::listDIR_Change()
     listFILE->setPath(listDIR->path());
     StopPlay();
     m_state.strPLAYED.clear();
+    emit playerStateChanged();
 }
 
 void frmMAIN::chkTrick_Click(std::int16_t index)
@@ -278,6 +282,7 @@ void frmMAIN::chkTrick_Click(std::int16_t index)
     } else {
         m_state.flgRANDOM = 0;
     }
+    emit playerStateChanged();
 }
 
 void frmMAIN::timLABEL_Timer()

@@ -63,6 +63,11 @@ public:
     SequencerDevice* mmcMIDI = nullptr;
     AutoSizeLabel* lblFILENAME = nullptr;
 
+signals:
+    // Raised after anything that may have changed what the player shows:
+    // playing or stopped, the file that plays, the play modes, the file list.
+    void playerStateChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
