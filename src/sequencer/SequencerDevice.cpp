@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 
 SequencerDevice::SequencerDevice(QObject* parent) : SequencerDevice(Options{}, parent) {}
 
