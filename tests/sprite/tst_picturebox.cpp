@@ -4,6 +4,7 @@
 #include "Twips.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QTest>
 
 class TestPictureBox : public QObject {
@@ -22,6 +23,7 @@ private slots:
     void fillBoxIncludesBothCorners();
     void windowShowsThePersistentImageAfterAMove();
     void childrenAreClippedByTheInnerArea();
+    void movingAChildRepaintsOnlyWhatItUncovers();
     void drawingWhileHiddenUsesTheNewSize();
     void loadedElementTakesElementZerosPropertiesAndStartsHidden();
     void elementsAreLoadedOnceAndLiveAsLongAsTheArray();
@@ -211,6 +213,47 @@ void TestPictureBox::childrenAreClippedByTheInnerArea()
     QCOMPARE(shown.pixel(innerRight, border), qRgb(0, 255, 0));
     for (int x = innerRight + 1; x < 110; ++x)
         QVERIFY(shown.pixel(x, border) != qRgb(0, 255, 0));
+}
+
+namespace {
+
+struct PaintedArea : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+} // namespace
+
+void TestPictureBox::movingAChildRepaintsOnlyWhatItUncovers()
+{
+    QWidget window;
+    window.resize(400, 100);
+    PictureBox frame(&window);
+    frame.setScaleMode(PictureBox::Pixels);
+    frame.setGeometryUnits(0, 0, 300 * 15, 60 * 15);
+    frame.setBackColor(Qt::black);
+    PictureBox strip(&frame);
+    strip.setGeometryUnits(100, 0, 1500, 40);
+    strip.setBackColor(Qt::black);
+    strip.setForeColor(Qt::white);
+    strip.print(QStringLiteral("title"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+
+    PaintedArea stripPaint;
+    PaintedArea framePaint;
+    strip.installEventFilter(&stripPaint);
+    frame.installEventFilter(&framePaint);
+    strip.setLeft(strip.left() - 1);
+    QCoreApplication::processEvents();
+    QVERIFY2(stripPaint.painted.boundingRect().width() <= 1, "the strip was repainted, not moved");
+    QVERIFY2(framePaint.painted.boundingRect().width() <= 1, "the frame was repainted, not moved");
 }
 
 void TestPictureBox::drawingWhileHiddenUsesTheNewSize()
