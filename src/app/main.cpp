@@ -1,7 +1,9 @@
 #include "InstanceLock.h"
+#include "MprisService.h"
 #include "frmMAIN.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
 
 int main(int argc, char* argv[])
@@ -19,6 +21,10 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(icon);
 
     frmMAIN window;
+    // Only the instance that runs offers itself to the desktop's media
+    // controls; without a session bus it runs without them.
+    MprisService mediaControls(window);
+    mediaControls.publish(QDBusConnection::sessionBus());
     window.show();
     return app.exec();
 }
