@@ -20,6 +20,7 @@ private slots:
     void rejectsBytesThatAreNoWave();
     void noAudioOutputPlaysNothingAndFailsNothing();
     void playsAndANewCallReplacesTheSound();
+    void outputClosesOnceTheSoundHasPlayed();
 };
 
 namespace {
@@ -117,5 +118,24 @@ void TestWavePlayer::playsAndANewCallReplacesTheSound()
     QCOMPARE(player.queuedBytes(), std::size_t(0));
 }
 
-QTEST_APPLESS_MAIN(TestWavePlayer)
+void TestWavePlayer::outputClosesOnceTheSoundHasPlayed()
+{
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    SdlWavePlayer player;
+    QVERIFY(player.play(silence16(1, 48000, 48000 * 10)));
+    player.closeIfPlayed();
+    QVERIFY(player.outputOpen());
+
+    // A wave that does not play stops the sound and leaves the queue empty.
+    QVERIFY(!player.play(QByteArray("garbage")));
+    QVERIFY(player.outputOpen());
+    player.closeIfPlayed();
+    QVERIFY(!player.outputOpen());
+
+    QVERIFY(player.play(silence16(1, 48000, 4800)));
+    QVERIFY(player.outputOpen());
+    QVERIFY(player.queuedBytes() > 0);
+}
+
+QTEST_GUILESS_MAIN(TestWavePlayer)
 #include "tst_waveplayer.moc"

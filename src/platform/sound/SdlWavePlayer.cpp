@@ -9,16 +9,44 @@ namespace {
 // Large enough that the sound server is not woken too often, small enough that a click sounds at once.
 constexpr Uint16 OutputPeriodFrames = 1024;
 
+// What the device and the sound server still hold once SDL's queue is empty.
+constexpr int OutputTailMilliseconds = 500;
+
+int millisecondsOf(std::size_t bytes)
+{
+    constexpr std::size_t bytesPerSecond = std::size_t(OutputSampleRate) * OutputChannels * sizeof(float);
+    return static_cast<int>(bytes * 1000 / bytesPerSecond) + OutputTailMilliseconds;
+}
+
 } // namespace
 
-SdlWavePlayer::SdlWavePlayer() = default;
+SdlWavePlayer::SdlWavePlayer()
+{
+    m_closeTimer.setSingleShot(true);
+    QObject::connect(&m_closeTimer, &QTimer::timeout, [this] { closeIfPlayed(); });
+}
 
 SdlWavePlayer::~SdlWavePlayer()
 {
-    if (m_device != 0)
-        SDL_CloseAudioDevice(m_device);
+    closeOutput();
     if (m_audioStarted)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlWavePlayer::closeOutput()
+{
+    if (m_device != 0)
+        SDL_CloseAudioDevice(m_device);
+    m_device = 0;
+}
+
+void SdlWavePlayer::closeIfPlayed()
+{
+    const std::size_t queued = queuedBytes();
+    if (queued > 0)
+        m_closeTimer.start(millisecondsOf(queued));
+    else
+        closeOutput();
 }
 
 bool SdlWavePlayer::openOutput()
@@ -54,7 +82,10 @@ bool SdlWavePlayer::play(const QByteArray& image)
     const auto samples = decodeWaveImage(image);
     if (!samples || !openOutput())
         return false;
-    return SDL_QueueAudio(m_device, samples->data(), static_cast<Uint32>(samples->size() * sizeof(float))) == 0;
+    const Uint32 bytes = static_cast<Uint32>(samples->size() * sizeof(float));
+    const bool queued = SDL_QueueAudio(m_device, samples->data(), bytes) == 0;
+    m_closeTimer.start(millisecondsOf(bytes));
+    return queued;
 }
 
 std::size_t SdlWavePlayer::queuedBytes() const
