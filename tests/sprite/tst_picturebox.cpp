@@ -127,7 +127,7 @@ void TestPictureBox::printDrawsInForeColourAndStartsANewLine()
     box.setForeColor(Qt::white);
     box.print(QStringLiteral("HHHH"));
     const QImage image = box.surface().image();
-    const int lineHeight = QFontMetrics(box.font(), &image).height();
+    const int lineHeight = QFontMetrics(box.font(), &box).height();
     QCOMPARE(box.currentY(), double(lineHeight));
     QCOMPARE(box.currentX(), 0.0);
 
@@ -140,6 +140,12 @@ void TestPictureBox::printDrawsInForeColourAndStartsANewLine()
             QVERIFY(qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel));
         }
     QVERIFY(bright);
+
+    PictureBox empty;
+    empty.setScaleMode(PictureBox::Pixels);
+    empty.setGeometryUnits(0, 0, 0, 0);
+    empty.print(QStringLiteral("nowhere to draw"));
+    QCOMPARE(empty.currentY(), double(QFontMetrics(empty.font(), &empty).height()));
 }
 
 void TestPictureBox::fillBoxIncludesBothCorners_data()

@@ -193,7 +193,7 @@ int PictureBox::pixelY(double units) const
 void PictureBox::print(const QString& text)
 {
     QImage& pixels = m_surface.pixels();
-    const QFontMetrics metrics(font(), &pixels);
+    const QFontMetrics metrics(font(), this);
     const int x = pixelX(m_currentX);
     const int y = pixelY(m_currentY);
     if (!pixels.isNull() && !text.isEmpty()) {
