@@ -20,6 +20,6 @@ struct PlayerEnvironment {
     std::shared_ptr<MessageDialog> messages;      // modal message boxes
     QString programFolder;                        // the running program's folder
     QSizeF screenTwips;                           // the primary screen's size
-    double twipsPerPixel = 0.0;                   // > 0 replaces the screen's
+    double twipsPerPixel = 0.0;                   // > 0 replaces the screen's, for all (Twips.h)
     bool tickTimer = true;                        // false: the caller runs the ticks
 };

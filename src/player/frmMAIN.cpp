@@ -122,8 +122,9 @@ void frmMAIN::buildControls()
 
     lblFILENAME = new AutoSizeLabel(this);
     lblFILENAME->setFont(gothicFont(TitleFontPoints));
-    paint(*lblFILENAME, FormBackground, Qt::white);
-    lblFILENAME->setAutoFillBackground(false);
+    QPalette labelColours = lblFILENAME->palette();
+    labelColours.setColor(QPalette::WindowText, Qt::white);
+    lblFILENAME->setPalette(labelColours);
     placeInTwips(*lblFILENAME, 120, 5280, 240, 495);
 
     // Only the controls that take the focus on this platform are in the order.
