@@ -3,6 +3,8 @@
 #include "IntegerRules.h"
 #include "Twips.h"
 
+#include <algorithm>
+
 Form::Form(QWidget* parent)
     : QWidget(parent)
 {
