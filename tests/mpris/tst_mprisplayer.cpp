@@ -130,8 +130,6 @@ void TestMprisPlayer::initTestCase()
 
 void TestMprisPlayer::init()
 {
-    if (!corpusPresent())
-        QSKIP("the shared MIDI corpus is not present");
     if (!QDBusConnection::sessionBus().isConnected())
         QSKIP("no private session bus (run under dbus-run-session)");
     h = std::make_unique<PlayerHarness>();
@@ -381,7 +379,7 @@ void TestMprisPlayer::propertiesDescribeThePlayingFile()
 void TestMprisPlayer::fileThatCannotOpenHasNoLength()
 {
     startPlayer({});
-    h->addFile("bad/not_midi_plain_text.mid", "broken.mid");
+    h->addFile(NotMidiFile, "broken.mid");
     h->window->listDIR_Change();
     QCOMPARE(player("Play").type(), QDBusMessage::ReplyMessage);
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);

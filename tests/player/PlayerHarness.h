@@ -10,6 +10,7 @@
 #include "SequencerDevice.h"
 #include "Volumes.h"
 #include "FileList.h"
+#include "MidiBytes.h"
 #include "frmMAIN.h"
 
 #include <QCoreApplication>
@@ -34,9 +35,33 @@ inline bool corpusPresent()
     return QFile::exists(corpusFile(QStringLiteral("good/format0_c_major_scale.mid")));
 }
 
-// Short files with no notes: each plays for half a second.
-inline const QString ShortFile = QStringLiteral("good/sysex_gm_system_on_very_short.mid");
-inline const QString ScaleFile = QStringLiteral("good/format0_c_major_scale.mid");
+// The files the player's tests play are written by the tests themselves, so
+// that they need nothing from outside the tree.
+struct Fixture {
+    QByteArray bytes;
+};
+
+// Half a second with no notes: a GM System On, then the end.
+inline const Fixture ShortFile{midibytes::file(0, 96, {midibytes::track("00F0057E7F0901F7" "60FF0103656E64")})};
+
+// Four seconds at 120 beats a minute: a C major scale of eight quarter notes.
+inline const Fixture ScaleFile{midibytes::file(0, 96, {midibytes::track(
+    "00903C40" "60803C00" "00903E40" "60803E00" "00904040" "60804000" "00904140" "60804100"
+    "00904340" "60804300" "00904540" "60804500" "00904740" "60804700" "00904840" "60804800")})};
+
+// No playing time at all: a track that holds only its end.
+inline const Fixture EmptySongFile{midibytes::file(0, 96, {midibytes::track("")})};
+
+// Refused by the device: text, and a header whose magic is wrong.
+inline const Fixture NotMidiFile{QByteArrayLiteral("This is not a MIDI file.\n")};
+inline const Fixture BadMagicFile{QByteArray("MT0d") + ShortFile.bytes.mid(4)};
+
+inline void writeFixture(const Fixture& fixture, const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(fixture.bytes), fixture.bytes.size());
+}
 
 class ScriptedRandom : public RandomSource {
 public:
@@ -84,8 +109,14 @@ struct PlayerHarness {
     std::unique_ptr<frmMAIN> window;
     SequencerDevice* device = nullptr;
 
-    // Copies a corpus file into the program's folder under a name of its own.
-    void addFile(const QString& corpusName, const QString& asName) const
+    // Puts a file into the program's folder under a name of its own.
+    void addFile(const Fixture& fixture, const QString& asName) const
+    {
+        writeFixture(fixture, programDir.filePath(asName));
+    }
+
+    // Copies a file of the shared corpus; callers skip when it is absent.
+    void addCorpusFile(const QString& corpusName, const QString& asName) const
     {
         QVERIFY(QFile::copy(corpusFile(corpusName), programDir.filePath(asName)));
     }

@@ -50,8 +50,6 @@ private:
 
 void TestBrowsing::init()
 {
-    if (!corpusPresent())
-        QSKIP("the shared MIDI corpus is not present");
     h = std::make_unique<PlayerHarness>();
 }
 
@@ -117,8 +115,8 @@ void TestBrowsing::folderChangeWhileStoppedRunsTheSameSteps()
 
 void TestBrowsing::upperCaseExtensionIsListed()
 {
-    h->addFile("good/FORMAT0_TEMPO_CHANGES_RUNNING_STATUS_PINBALL_INTRO.MID", "LOUD.MID");
-    h->addFile("good/karaoke_text_events.kar", "words.kar");
+    h->addFile(ScaleFile, "LOUD.MID");
+    h->addFile(ScaleFile, "words.kar");
     h->start();
     frmMAIN& w = *h->window;
     QCOMPARE(w.listFILE->listCount(), std::int16_t{1});
@@ -144,7 +142,7 @@ void TestBrowsing::emptyFolderGivesEmptyListAndIdleButton()
 void TestBrowsing::readableDriveMovesFolderAndStops()
 {
     QTemporaryDir other;
-    QVERIFY(QFile::copy(corpusFile(ShortFile), QDir(other.path()).filePath("x.mid")));
+    writeFixture(ShortFile, QDir(other.path()).filePath("x.mid"));
     h->volumes->list = {{"/", ""}, {native(other.path()), "OTHER"}};
     h->addFile(ShortFile, "a.mid");
     h->start();

@@ -55,8 +55,6 @@ private:
 
 void TestPlayback::init()
 {
-    if (!corpusPresent())
-        QSKIP("the shared MIDI corpus is not present");
     h = std::make_unique<PlayerHarness>();
 }
 
@@ -264,7 +262,7 @@ void TestPlayback::fullPathHasOneSeparator()
 
 void TestPlayback::fileThatCannotOpenLeavesPlayingWithNothingOpen()
 {
-    QVERIFY(QFile::copy(corpusFile("bad/not_midi_plain_text.mid"), h->programDir.filePath("bad.mid")));
+    h->addFile(NotMidiFile, "bad.mid");
     h->start();
     frmMAIN& w = *h->window;
     QTest::mouseClick(w.comMAIN, Qt::LeftButton);

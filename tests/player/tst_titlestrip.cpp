@@ -49,14 +49,12 @@ private slots:
     void barOfFileWithNoLengthStaysEmpty();
 
 private:
-    void play(const QString& corpusName, const QString& asName);
+    void play(const Fixture& fixture, const QString& asName);
     std::unique_ptr<PlayerHarness> h;
 };
 
 void TestTitleStrip::init()
 {
-    if (!corpusPresent())
-        QSKIP("the shared MIDI corpus is not present");
     h = std::make_unique<PlayerHarness>();
 }
 
@@ -65,9 +63,9 @@ void TestTitleStrip::cleanup()
     h.reset();
 }
 
-void TestTitleStrip::play(const QString& corpusName, const QString& asName)
+void TestTitleStrip::play(const Fixture& fixture, const QString& asName)
 {
-    h->addFile(corpusName, asName);
+    h->addFile(fixture, asName);
     h->start();
     QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
 }
@@ -197,7 +195,7 @@ void TestTitleStrip::barIsEmptyWhenNothingOpenOrEnded()
 
 void TestTitleStrip::barOfFileWithNoLengthStaysEmpty()
 {
-    play("good/empty_song_end_of_track_only.mid", "empty.mid");
+    play(EmptySongFile, "empty.mid");
     frmMAIN& w = *h->window;
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h->device->length(), 0);

@@ -61,8 +61,6 @@ private:
 
 void TestTrackAdvance::init()
 {
-    if (!corpusPresent())
-        QSKIP("the shared MIDI corpus is not present");
     h = std::make_unique<PlayerHarness>();
 }
 
@@ -292,7 +290,7 @@ void TestTrackAdvance::notifyDoesNothingUnlessEnded()
 void TestTrackAdvance::fileThatFailsToOpenEndsPlayback()
 {
     h->addFile(ShortFile, "a.mid");
-    QVERIFY(QFile::copy(corpusFile("bad/header_magic_MT0d.mid"), h->programDir.filePath("b.mid")));
+    h->addFile(BadMagicFile, "b.mid");
     h->start();
     QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
     h->endCurrentFile();
@@ -308,9 +306,11 @@ void TestTrackAdvance::fileThatFailsToOpenEndsPlayback()
 
 void TestTrackAdvance::longRandomRunPlaysEveryEntryOncePerCycle()
 {
+    if (!corpusPresent())
+        QSKIP("the shared MIDI corpus is not present");
     const QDir good(corpusFile("good"));
     for (const QString& name : good.entryList({"*.mid"}, QDir::Files))
-        h->addFile("good/" + name, name);
+        h->addCorpusFile("good/" + name, name);
     // A low rate keeps the long files quick to render.
     h->output = std::make_shared<ManualAudioOutput>(8000);
     h->start();
