@@ -48,6 +48,8 @@ private slots:
     void randomWithOneEntryPlaysItAgain();
     void sequentialAdvanceWraps_data();
     void sequentialAdvanceWraps();
+    void gestureBesideTheEntriesKeepsThePlayingOneSelected_data();
+    void gestureBesideTheEntriesKeepsThePlayingOneSelected();
     void notifyDoesNothingUnlessEnded();
     void fileThatFailsToOpenEndsPlayback();
     void longRandomRunPlaysEveryEntryOncePerCycle();
@@ -269,6 +271,48 @@ void TestTrackAdvance::sequentialAdvanceWraps()
     }
     QVERIFY(h->window->state().strPLAYED.isEmpty());
     QCOMPARE(h->random->drawn, 0);
+}
+
+void TestTrackAdvance::gestureBesideTheEntriesKeepsThePlayingOneSelected_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<int>("next");
+    QTest::newRow("click below the entries, then the next") << "below" << false << 2;
+    QTest::newRow("click below the entries, then the same") << "below" << true << 1;
+    QTest::newRow("Ctrl+click on the playing entry") << "ctrl-click" << false << 2;
+    QTest::newRow("Ctrl+Space") << "ctrl-space" << true << 1;
+}
+
+// The list's own gestures for clearing a selection must not lose which
+// entry plays: what follows it goes by the selected entry.
+void TestTrackAdvance::gestureBesideTheEntriesKeepsThePlayingOneSelected()
+{
+    QFETCH(QString, gesture);
+    QFETCH(bool, repeat);
+    QFETCH(int, next);
+    startWith(3, 1);
+    frmMAIN& w = *h->window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (repeat)
+        clickBox(0);
+
+    QWidget* view = w.listFILE->viewport();
+    if (gesture == "below")
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() - 2));
+    if (gesture == "ctrl-click")
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier,
+                          w.listFILE->visualItemRect(w.listFILE->item(1)).center());
+    if (gesture == "ctrl-space")
+        QTest::keyClick(w.listFILE, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(h->selected(), std::int16_t{1});
+    QCOMPARE(h->device->fileName(), h->folder() + "/01.mid");
+
+    h->endCurrentFile();
+    QCOMPARE(h->selected(), static_cast<std::int16_t>(next));
+    QCOMPARE(h->device->fileName(), h->folder() + QStringLiteral("/%1.mid").arg(next, 2, 10, QLatin1Char('0')));
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
 }
 
 void TestTrackAdvance::notifyDoesNothingUnlessEnded()

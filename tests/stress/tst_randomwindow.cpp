@@ -237,6 +237,10 @@ public:
         if (s.flgSTOP == 1 && m_harness.device->mode() != SequencerDevice::ModeNotOpen)
             return QStringLiteral("stopped, but the device is in mode %1").arg(m_harness.device->mode());
 
+        // The file that plays is the selected entry: what plays next goes by it.
+        if (s.flgSTOP == 0 && w.listFILE->listIndex() == -1)
+            return QStringLiteral("playing with no entry selected");
+
         const QString& marks = s.strPLAYED;
         if (!marks.isEmpty() && marks.size() != w.listFILE->listCount())
             return QStringLiteral("marks \"%1\" for %2 entries").arg(marks).arg(w.listFILE->listCount());

@@ -83,6 +83,16 @@ QString FileList::fileName() const
     return entry(listIndex());
 }
 
+QItemSelectionModel::SelectionFlags FileList::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const
+{
+    // A click beside the entries, Ctrl+click and Ctrl+Space would clear the selection.
+    const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    if (!index.isValid() || command.testFlag(QItemSelectionModel::Deselect))
+        return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
 void FileList::mousePressEvent(QMouseEvent* event)
 {
     const std::int16_t before = listIndex();

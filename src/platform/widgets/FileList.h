@@ -14,7 +14,9 @@ QStringList matchingFiles(const QString& folder, const QString& pattern, qsizety
 // The names of the files of one folder that match a pattern. Entries are
 // counted and indexed in 16 bits, so the list holds at most 32767 of them.
 // A selection made by the user, with the mouse or the keyboard, raises
-// userSelected(); one made by setListIndex() raises nothing.
+// userSelected(); one made by setListIndex() raises nothing. The user moves
+// the selection but cannot clear it: the player goes on from the entry that
+// is selected.
 class FileList : public QListWidget {
     Q_OBJECT
 public:
@@ -42,6 +44,8 @@ signals:
     void userSelected();
 
 protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
