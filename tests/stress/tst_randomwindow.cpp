@@ -45,10 +45,10 @@ QList<quint32> seedsToRun()
     QList<quint32> seeds;
     for (const QString& piece : text.split(u',', Qt::SkipEmptyParts)) {
         const QStringList range = piece.split(u'-');
-        const quint32 first = range.first().trimmed().toUInt();
-        const quint32 last = range.size() > 1 ? range.last().trimmed().toUInt() : first;
-        for (quint32 seed = first; seed <= last; ++seed)
-            seeds.append(seed);
+        const quint64 first = range.first().trimmed().toUInt();
+        const quint64 last = range.size() > 1 ? range.last().trimmed().toUInt() : first;
+        for (quint64 seed = first; seed <= last; ++seed)
+            seeds.append(static_cast<quint32>(seed));
     }
     return seeds;
 }
