@@ -406,7 +406,9 @@ MidiSong MidiFileReader::readFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         refuse("the file cannot be read: " + file.errorString().toStdString());
-    const QByteArray bytes = file.read(MaximumFileBytes + 1);
+    // A buffer of the file's own size, not of the cap: read(n) allocates all n bytes at once.
+    // The one byte more shows a file that has grown past the cap since it was measured.
+    const QByteArray bytes = file.read(std::min<qint64>(file.size(), MaximumFileBytes) + 1);
     if (file.error() != QFileDevice::NoError)
         refuse("the file cannot be read: " + file.errorString().toStdString());
     return readBytes(bytes);
