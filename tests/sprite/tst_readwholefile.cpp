@@ -1,5 +1,6 @@
 #include "modSprite.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -84,6 +85,17 @@ void TestReadWholeFile::readsAReadOnlyFile()
     QByteArray text;
     QCOMPARE(ReadWholeFile(path, text), std::int16_t(-1));
     QCOMPARE(text, binary(1500));
+
+    // Permissions do not bind the superuser, but nobody may write to a program while it runs.
+    const QString program = QCoreApplication::applicationFilePath();
+    QFile running(program);
+    QVERIFY(running.open(QIODevice::ReadOnly));
+    const QByteArray content = running.readAll();
+    QVERIFY(!QFile(program).open(QIODevice::ReadWrite));
+    QVERIFY(!content.startsWith(' ') && !content.endsWith(' '));
+    QCOMPARE(ReadWholeFile(program, text), std::int16_t(-1));
+    QCOMPARE(text.size(), content.size());
+    QVERIFY(text == content);
 }
 
 void TestReadWholeFile::missingFolderFails()
@@ -112,5 +124,5 @@ void TestReadWholeFile::folderNamedAsTheFileFails()
     QVERIFY(text.isEmpty());
 }
 
-QTEST_APPLESS_MAIN(TestReadWholeFile)
+QTEST_GUILESS_MAIN(TestReadWholeFile)
 #include "tst_readwholefile.moc"
