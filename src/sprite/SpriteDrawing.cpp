@@ -24,18 +24,18 @@ void SpriteMakeMask(SpriteForm& form, std::int16_t index, std::int32_t keyColour
     const std::int16_t scaleMode = image.scaleMode();
     image.setScaleMode(PictureBox::Pixels);
 
-    PictureBox* mask = nullptr;
+    // The mask element is reached only where a mask pixel is set, so the
+    // image pixel of a key-coloured first pixel is already black when a
+    // missing mask element fails.
     const std::int16_t lastRow = roundToInt16(image.scaleHeight() - 1);
     for (int i = 0; i <= lastRow; ++i) {
         const std::int16_t lastColumn = roundToInt16(image.scaleWidth() - 1);
         for (int j = 0; j <= lastColumn; ++j) {
-            if (!mask)
-                mask = &form.picSpriteMask[index];
             if (getPixel(image.hdc(), j, i) == keyColour) {
                 setPixel(image.hdc(), j, i, Black);
-                setPixel(mask->hdc(), j, i, White);
+                setPixel(form.picSpriteMask[index].hdc(), j, i, White);
             } else {
-                setPixel(mask->hdc(), j, i, Black);
+                setPixel(form.picSpriteMask[index].hdc(), j, i, Black);
             }
         }
     }

@@ -156,8 +156,14 @@ void TestSpriteDrawing::makeMaskErrorInTheLoopLeavesPixelScale()
     SpriteFixture f;
     PictureBox& image = f.form->picSpriteImage.load(5);
     image.setScaleMode(PictureBox::Twips);
+    setPixel(image.hdc(), 0, 0, Key);
+    const QImage before = image.surface().image();
+    // The image pixel turns black before the missing mask element is reached.
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, SpriteMakeMask(*f.form, 5, Key));
     QCOMPARE(image.scaleMode(), std::int16_t(PictureBox::Pixels));
+    QImage expected = before;
+    expected.setPixel(0, 0, qRgb(0, 0, 0));
+    QCOMPARE(image.surface().image(), expected);
 }
 
 void TestSpriteDrawing::putShowsTheImageOnlyWhereTheMaskIsBlack_data()
