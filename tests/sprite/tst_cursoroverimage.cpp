@@ -72,6 +72,8 @@ void TestCursorOverImage::borderRoundsTheFrameDifference_data()
     QTest::newRow("difference 9 gives 4") << 216 << 4 << 2;
     QTest::newRow("difference 8.5 gives 4") << 204 << 4 << 2;
     QTest::newRow("difference 9.5 gives 5") << 228 << 5 << 0;
+    // Rounded before it is halved: 11 / 2 rounded would give 6.
+    QTest::newRow("difference 11 gives 5") << 264 << 5 << 0;
 }
 
 void TestCursorOverImage::borderRoundsTheFrameDifference()
