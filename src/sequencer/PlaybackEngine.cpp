@@ -33,6 +33,7 @@ void PlaybackEngine::load(std::shared_ptr<const MidiSong> song, std::uint32_t ge
         replaced = std::exchange(m_requests.song, std::move(song));
         m_requests.generation = generation;
         m_requests.playing = false;
+        m_requestedGeneration.store(generation, std::memory_order_release);
     }
 }
 
@@ -63,11 +64,11 @@ std::int64_t PlaybackEngine::positionSamples(std::uint32_t generation) const noe
     return static_cast<std::int64_t>(progress & SampleMask);
 }
 
-void PlaybackEngine::takeRequests() noexcept
+bool PlaybackEngine::takeRequests() noexcept
 {
     std::unique_lock lock(m_requestsMutex, std::try_to_lock);
     if (!lock.owns_lock())
-        return;
+        return m_requestedGeneration.load(std::memory_order_acquire) == m_generation;
     if (m_requests.generation != m_generation) {
         // The previous song is handed back rather than freed here; load() clears the slot
         // before each new song, so the slot is empty whenever a new song arrives.
@@ -90,6 +91,7 @@ void PlaybackEngine::takeRequests() noexcept
         m_playing = true;
         m_muted = false;
     }
+    return true;
 }
 
 bool PlaybackEngine::render(float* left, float* right, int frames) noexcept
@@ -99,7 +101,12 @@ bool PlaybackEngine::render(float* left, float* right, int frames) noexcept
         std::fill(right, right + frames, 0.0f);
         return false;
     }
-    takeRequests();
+    const Synthesizer::Use use = m_synthesizer.tryUse();
+    if (!use.owned() || !takeRequests()) {
+        std::fill(left, left + frames, 0.0f);
+        std::fill(right, right + frames, 0.0f);
+        return false;
+    }
     if (m_resetPending) {
         m_synthesizer.reset();
         m_resetPending = false;

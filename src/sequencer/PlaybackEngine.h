@@ -16,6 +16,8 @@ class Synthesizer;
 // (a song to play from its start, play, stop); the audio thread takes them at the start of a
 // block, when it gets the lock without waiting, and answers through atomics only. Nothing the
 // audio thread drops is freed there: a song it lets go waits for the device's thread.
+// A block that finds a newer song waiting but cannot take it yet is silent and plays nothing:
+// the presets of the song it still has may already have been let go.
 class PlaybackEngine final : public AudioRenderer {
 public:
     // `ended` is called from service() with the play generation that reached its end.
@@ -45,7 +47,8 @@ private:
     };
 
     static std::uint64_t pack(std::uint32_t generation, std::int64_t samples) noexcept;
-    void takeRequests() noexcept;
+    // False when a newer song waits and the lock was busy.
+    bool takeRequests() noexcept;
 
     Synthesizer& m_synthesizer;
     std::function<void(std::uint32_t)> m_ended;
@@ -53,6 +56,7 @@ private:
     std::mutex m_requestsMutex;
     Requests m_requests;
 
+    std::atomic<std::uint32_t> m_requestedGeneration{0};
     std::atomic<std::uint64_t> m_progress{0};
     std::atomic<std::uint32_t> m_endedGeneration{0};
 

@@ -69,6 +69,7 @@ void SequencerDevice::open()
     m_playing = false;
     m_lengthMs = static_cast<std::int32_t>((song->endMicroseconds + 500) / 1000);
     m_endSamples = EventScheduler::sampleAt(song->endMicroseconds, m_output->sampleRate());
+    m_synthesizer->prepare(*song);
     m_engine->load(std::move(song), ++m_openGeneration);
     m_output->setActive(true);
 }

@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 struct FluidSynthHandles {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
+    int soundfontId = FLUID_FAILED;
+    std::vector<ProgramChoice> held;  // pinned, sorted
 
     ~FluidSynthHandles()
     {
@@ -34,7 +37,62 @@ void warnOnce(const QString& message)
     std::call_once(once, [&] { std::fprintf(stderr, "orvalle: %s\n", qPrintable(message)); });
 }
 
+// Set while this thread renders a block, so that the soundfont's file callbacks can tell.
+thread_local bool t_rendering = false;
+std::atomic<std::uint64_t> s_loadsWhileRendering{0};
+
+// FluidSynth reads the soundfont through these, at the first load and whenever it loads samples.
+void* openSoundfont(const char* path)
+{
+    if (t_rendering)
+        s_loadsWhileRendering.fetch_add(1, std::memory_order_relaxed);
+    return std::fopen(path, "rb");
+}
+
+int readSoundfont(void* buffer, fluid_long_long_t count, void* handle)
+{
+    return std::fread(buffer, static_cast<std::size_t>(count), 1, static_cast<std::FILE*>(handle)) == 1 ? FLUID_OK
+                                                                                                     : FLUID_FAILED;
+}
+
+int seekSoundfont(void* handle, fluid_long_long_t offset, int origin)
+{
+    return fseeko(static_cast<std::FILE*>(handle), static_cast<off_t>(offset), origin) == 0 ? FLUID_OK : FLUID_FAILED;
+}
+
+fluid_long_long_t tellSoundfont(void* handle) { return ftello(static_cast<std::FILE*>(handle)); }
+
+int closeSoundfont(void* handle) { return std::fclose(static_cast<std::FILE*>(handle)) == 0 ? FLUID_OK : FLUID_FAILED; }
+
+// The preset FluidSynth selects for a program change asking for `choice`: the program itself,
+// else program 0 of the percussion bank for drums, else the program in bank 0, else bank 0's first.
+std::optional<ProgramChoice> presetFor(fluid_sfont_t* soundfont, ProgramChoice choice)
+{
+    const auto exists = [soundfont](int bank, int program) {
+        return fluid_sfont_get_preset(soundfont, bank, program) != nullptr;
+    };
+    if (exists(choice.bank, choice.program))
+        return choice;
+    if (choice.bank == ProgramChoice::PercussionBank) {
+        if (exists(ProgramChoice::PercussionBank, 0))
+            return ProgramChoice{ProgramChoice::PercussionBank, 0};
+        return std::nullopt;
+    }
+    if (exists(0, choice.program))
+        return ProgramChoice{0, choice.program};
+    if (exists(0, 0))
+        return ProgramChoice{0, 0};
+    return std::nullopt;
+}
+
 }  // namespace
+
+Synthesizer::Use::Use(std::mutex& mutex) noexcept : m_lock(mutex, std::try_to_lock)
+{
+    t_rendering = m_lock.owns_lock();
+}
+
+Synthesizer::Use::~Use() { t_rendering = false; }
 
 Synthesizer::Synthesizer(int sampleRate, const QString& soundfont, bool load)
 {
@@ -85,16 +143,25 @@ void Synthesizer::load(int sampleRate, const QString& soundfont)
         fluid->settings = new_fluid_settings();
         if (fluid->settings) {
             fluid_settings_setnum(fluid->settings, "synth.sample-rate", sampleRate);
-            // With every sample in memory, selecting a preset on the audio thread never reads the disk.
-            fluid_settings_setint(fluid->settings, "synth.dynamic-sample-loading", 0);
-            // Only one thread at a time ever uses the synthesizer (this one, then the audio
-            // output's), so it needs no lock of its own that the audio thread could wait on.
+            // Samples load when a preset is selected or pinned; prepare() pins them ahead of the song.
+            fluid_settings_setint(fluid->settings, "synth.dynamic-sample-loading", 1);
+            // The threads that use the synthesizer take turns through m_useMutex, which the
+            // audio thread never waits for, so it needs no lock of its own that it could wait on.
             fluid_settings_setint(fluid->settings, "synth.threadsafe-api", 0);
             fluid_settings_setint(fluid->settings, "synth.reverb.active", 1);
             fluid_settings_setint(fluid->settings, "synth.chorus.active", 1);
             fluid->synth = new_fluid_synth(fluid->settings);
         }
-        if (!fluid->synth || fluid_synth_sfload(fluid->synth, soundfont.toLocal8Bit().constData(), 1) == FLUID_FAILED) {
+        if (fluid->synth) {
+            fluid_sfloader_t* loader = new_fluid_defsfloader(fluid->settings);
+            if (loader) {
+                fluid_sfloader_set_callbacks(loader, openSoundfont, readSoundfont, seekSoundfont, tellSoundfont,
+                                             closeSoundfont);
+                fluid_synth_add_sfloader(fluid->synth, loader);
+            }
+            fluid->soundfontId = fluid_synth_sfload(fluid->synth, soundfont.toLocal8Bit().constData(), 1);
+        }
+        if (!fluid->synth || fluid->soundfontId == FLUID_FAILED) {
             warnOnce(QStringLiteral("the soundfont %1 could not be loaded, so the music plays silently; "
                                     "the package %2 provides a working one")
                          .arg(soundfont, QLatin1String(SoundfontPackage)));
@@ -102,12 +169,67 @@ void Synthesizer::load(int sampleRate, const QString& soundfont)
         }
     }
     {
+        std::lock_guard use(m_useMutex);
+        if (fluid) {
+            const std::vector<ProgramChoice> afterReset{{0, 0}, {ProgramChoice::PercussionBank, 0}};
+            hold(*fluid, m_waiting.empty() ? afterReset : m_waiting);
+        }
+        m_waiting.clear();
         std::lock_guard lock(m_readyMutex);
         m_fluid = std::move(fluid);
         m_ready.store(true, std::memory_order_release);
     }
     m_readyChanged.notify_all();
 }
+
+void Synthesizer::prepare(const MidiSong& song)
+{
+    std::vector<ProgramChoice> choices = programChoices(song);
+    std::lock_guard use(m_useMutex);
+    if (!ready()) {
+        m_waiting = std::move(choices);
+        return;
+    }
+    if (!m_fluid)
+        return;
+    // The previous song's presets leave the channels first, so letting them go frees them now.
+    fluid_synth_system_reset(m_fluid->synth);
+    hold(*m_fluid, choices);
+}
+
+void Synthesizer::hold(FluidSynthHandles& fluid, const std::vector<ProgramChoice>& choices)
+{
+    fluid_sfont_t* soundfont = fluid_synth_get_sfont_by_id(fluid.synth, fluid.soundfontId);
+    if (!soundfont)
+        return;
+    std::vector<ProgramChoice> wanted;
+    for (const ProgramChoice& choice : choices)
+        if (const std::optional<ProgramChoice> preset = presetFor(soundfont, choice))
+            wanted.push_back(*preset);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    // Pinned before the others are let go, so that samples both share stay in memory.
+    for (const ProgramChoice& preset : wanted)
+        if (!std::binary_search(fluid.held.begin(), fluid.held.end(), preset))
+            fluid_synth_pin_preset(fluid.synth, fluid.soundfontId, preset.bank, preset.program);
+    for (const ProgramChoice& preset : fluid.held)
+        if (!std::binary_search(wanted.begin(), wanted.end(), preset))
+            fluid_synth_unpin_preset(fluid.synth, fluid.soundfontId, preset.bank, preset.program);
+    fluid.held = std::move(wanted);
+}
+
+std::vector<ProgramChoice> Synthesizer::heldPresets() const
+{
+    std::lock_guard use(m_useMutex);
+    return m_fluid ? m_fluid->held : std::vector<ProgramChoice>{};
+}
+
+std::uint64_t Synthesizer::loadsWhileRendering() noexcept
+{
+    return s_loadsWhileRendering.load(std::memory_order_relaxed);
+}
+
+Synthesizer::Use Synthesizer::tryUse() noexcept { return Use(m_useMutex); }
 
 bool Synthesizer::ready() const noexcept { return m_ready.load(std::memory_order_acquire); }
 

@@ -112,8 +112,9 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-// Files the corpus lacks: a valid SMPTE division, 380 tracks of one note each, and a tempo
-// change in a track other than the first. Name, bytes and playing time in milliseconds.
+// Files the corpus lacks: a valid SMPTE division, 380 tracks of one note each, a tempo
+// change in a track other than the first, and an end 15.625 ms in, between two milliseconds.
+// Name, bytes and playing time in milliseconds.
 struct BuiltFile {
     const char* name;
     QByteArray bytes;
@@ -132,6 +133,7 @@ QList<BuiltFile> builtFiles()
         {"smpte_25fps.mid", file(0, 0xE728, {track("00C000 00903C64 8F50803C00")}), 2000},
         {"380_tracks.mid", file(1, 480, manyTracks), 100},
         {"tempo_in_second_track.mid", file(1, 96, {track("00903C64 60803C00 00903E64 60803E00"), track("60FF5103 0F4240")}), 1500},
+        {"end_between_milliseconds.mid", file(0, 96, {track("00903C64 03803C00")}), 16},
     };
 }
 
@@ -234,6 +236,8 @@ void SequencerDeviceTest::builtFilesPlayForTheirLength()
     rig.render(lengthMs);
     QCOMPARE(rig.device->mode(), SequencerDevice::ModeStopped);
     QVERIFY(rig.notifies->count() >= 1);
+    // The whole bar: the end reads as the length, however the two round.
+    QCOMPARE(rig.device->position(), lengthMs);
 }
 
 void SequencerDeviceTest::goodFilesSoundWhileNotesPlayAndFallSilentOnStop_data()

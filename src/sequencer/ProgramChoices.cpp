@@ -1,0 +1,107 @@
+#include "ProgramChoices.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+constexpr int Channels = 16;
+constexpr int DrumChannel = 9;
+constexpr int FirstYamahaDrumBank = 120;
+
+// System exclusive bodies as the song keeps them, without F0 and F7.
+struct Sysex {
+    const std::uint8_t* bytes;
+    std::size_t length;
+
+    std::uint8_t at(std::size_t i) const { return i < length ? bytes[i] : 0xFF; }
+};
+
+Sysex sysexOf(const MidiEvent& event, const MidiSong& song)
+{
+    if (event.status != 0xF0 || std::size_t{event.sysexOffset} + event.sysexLength > song.sysexBytes.size())
+        return {nullptr, 0};
+    return {song.sysexBytes.data() + event.sysexOffset, event.sysexLength};
+}
+
+// Roland GS "use for rhythm part" (41 dev 42 12 40 1p 15 ...): the channel of part p, or -1.
+int rhythmPartChannel(const Sysex& sysex)
+{
+    if (sysex.length < 8 || sysex.at(0) != 0x41 || sysex.at(2) != 0x42 || sysex.at(3) != 0x12 ||
+        sysex.at(4) != 0x40 || (sysex.at(5) & 0xF0) != 0x10 || sysex.at(6) != 0x15)
+        return -1;
+    const int part = sysex.at(5) & 0x0F;
+    // Part 10 comes first in the numbering; parts 1 to 9 follow, then 11 to 16.
+    if (part == 0)
+        return DrumChannel;
+    return part <= 9 ? part - 1 : part;
+}
+
+bool isYamaha(const Sysex& sysex) { return sysex.length >= 3 && sysex.at(0) == 0x43 && sysex.at(2) == 0x4C; }
+
+// Universal non-real-time General MIDI system on (7E dev 09 01 or 03): back to bank 0.
+bool isSystemOn(const Sysex& sysex)
+{
+    return sysex.length >= 4 && sysex.at(0) == 0x7E && sysex.at(2) == 0x09 && (sysex.at(3) == 0x01 || sysex.at(3) == 0x03);
+}
+
+}  // namespace
+
+std::vector<ProgramChoice> programChoices(const MidiSong& song)
+{
+    std::array<bool, Channels> mayPlayDrums{};
+    std::array<bool, Channels> mayPlayTunes{};
+    mayPlayTunes.fill(true);
+    mayPlayDrums[DrumChannel] = true;
+    mayPlayTunes[DrumChannel] = false;
+    bool yamaha = false;
+    for (const MidiEvent& event : song.events) {
+        const Sysex sysex = sysexOf(event, song);
+        if (const int channel = rhythmPartChannel(sysex); channel >= 0) {
+            mayPlayDrums[static_cast<std::size_t>(channel)] = true;
+            mayPlayTunes[static_cast<std::size_t>(channel)] = true;
+        }
+        yamaha = yamaha || isYamaha(sysex);
+    }
+
+    std::vector<ProgramChoice> choices{{0, 0}, {ProgramChoice::PercussionBank, 0}};
+    std::array<int, Channels> bankHigh{};
+    std::array<int, Channels> bankLow{};
+    for (const MidiEvent& event : song.events) {
+        const auto channel = static_cast<std::size_t>(event.status & 0x0F);
+        switch (event.status & 0xF0) {
+        case 0xB0:
+            if (event.data1 == 0)
+                bankHigh[channel] = event.data2;
+            else if (event.data1 == 32)
+                bankLow[channel] = event.data2;
+            break;
+        case 0xC0: {
+            const int program = event.data1;
+            const bool yamahaDrums = yamaha && bankHigh[channel] >= FirstYamahaDrumBank;
+            if (mayPlayDrums[channel] || yamahaDrums)
+                choices.push_back({ProgramChoice::PercussionBank, program});
+            if (mayPlayTunes[channel]) {
+                choices.push_back({bankHigh[channel], program});
+                choices.push_back({0, program});
+                if (yamaha)
+                    choices.push_back({bankLow[channel], program});
+            }
+            break;
+        }
+        case 0xF0:
+            if (isSystemOn(sysexOf(event, song))) {
+                bankHigh.fill(0);
+                bankLow.fill(0);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    std::sort(choices.begin(), choices.end());
+    choices.erase(std::unique(choices.begin(), choices.end()), choices.end());
+    return choices;
+}

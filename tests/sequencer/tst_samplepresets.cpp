@@ -1,0 +1,247 @@
+#include "ManualAudioOutput.h"
+#include "MidiBytes.h"
+#include "MidiFileReader.h"
+#include "ProgramChoices.h"
+#include "SequencerDevice.h"
+#include "Synthesizer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace midibytes;
+
+namespace {
+
+using Choices = std::vector<ProgramChoice>;
+
+constexpr int Drums = ProgramChoice::PercussionBank;
+
+// The large soundfont has bank variations and several drum kits, which the fallbacks need.
+QString largeSoundfont()
+{
+    const QString beside = QFileInfo(QFileInfo(Synthesizer::defaultSoundfont()).canonicalFilePath())
+                               .dir()
+                               .filePath(QStringLiteral("FluidR3_GM.sf2"));
+    return QFileInfo::exists(beside) ? beside : QString();
+}
+
+QString corpusFile(const QString& sub)
+{
+    return QDir(QStringLiteral(ORVALLE_MIDI_CORPUS)).filePath(sub);
+}
+
+// Every program on every channel in bank 0, then bank 8 (where some variations exist), then a
+// bank no soundfont has; a Roland message making channel 2 a drum part and a General MIDI one
+// turning bank selects off. Events half a millisecond apart, so it plays in a few seconds.
+QByteArray everyProgramOnEveryChannel()
+{
+    QByteArray events;
+    const auto add = [&events](const QByteArray& hex) { events += QByteArray::fromHex(hex); };
+    add("00 F00A 4110421240121501 18 F7");
+    for (int bank : {0, 8, 100}) {
+        for (int channel = 0; channel < 16; ++channel) {
+            const QByteArray c = QByteArray::number(channel, 16);
+            add("00B" + c + "00" + QByteArray::number(bank, 16).rightJustified(2, '0'));
+            for (int program = 0; program < 128; ++program) {
+                const QByteArray p = QByteArray::number(program, 16).rightJustified(2, '0');
+                add("00C" + c + p + " 00 9" + c + "3C50 01 8" + c + "3C00");
+            }
+        }
+    }
+    add("00 F005 7E7F0901F7 00B00008 00C004 00903C50 10803C00");
+    return file(0, 960, {chunk("MTrk", events + QByteArray::fromHex("00FF2F00"))});
+}
+
+MidiSong songOf(const QByteArray& hexEvents)
+{
+    return MidiFileReader::readBytes(file(0, 96, {track(hexEvents)}));
+}
+
+}  // namespace
+
+class SamplePresetsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void choicesFollowTheSong_data();
+    void choicesFollowTheSong();
+    void openHoldsTheSongsPresetsAndLetsGoOfThePrevious();
+    void presetsAskedForBeforeTheSoundfontIsReadyAreHeldOnceItIs();
+    void aProgramChangeThatOpenDidNotForeseeIsSeenLoading();
+    void playingNeverLoadsSamples_data();
+    void playingNeverLoadsSamples();
+    void everyEventOfTheCorpusFindsItsSamplesLoaded_data();
+    void everyEventOfTheCorpusFindsItsSamplesLoaded();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Synthesizer> m_corpusSynthesizer;  // one for the whole corpus, as in a run
+};
+
+void SamplePresetsTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void SamplePresetsTest::choicesFollowTheSong_data()
+{
+    QTest::addColumn<QByteArray>("events");
+    QTest::addColumn<Choices>("expected");
+    const Choices afterReset{{0, 0}, {Drums, 0}};
+    QTest::newRow("no program change") << QByteArray("00903C64 60803C00") << afterReset;
+    QTest::newRow("programs on two channels")
+        << QByteArray("00C028 00C149 00903C64 60803C00") << Choices{{0, 0}, {0, 40}, {0, 73}, {Drums, 0}};
+    QTest::newRow("bank select, in force from the next program change")
+        << QByteArray("00B10008 00C104 00C105 00B10000") << Choices{{0, 0}, {0, 4}, {0, 5}, {8, 4}, {8, 5}, {Drums, 0}};
+    QTest::newRow("the second bank byte alone counts for nothing")
+        << QByteArray("00B12003 00C104") << Choices{{0, 0}, {0, 4}, {Drums, 0}};
+    QTest::newRow("channel 10 plays drums only")
+        << QByteArray("00B90008 00C910") << Choices{{0, 0}, {Drums, 0}, {Drums, 16}};
+    QTest::newRow("a Roland rhythm part may play drums or tunes")
+        << QByteArray("00 F00A 4110421240121501 18 F7 00C119")
+        << Choices{{0, 0}, {0, 25}, {Drums, 0}, {Drums, 25}};
+    QTest::newRow("General MIDI on sets the banks back to 0")
+        << QByteArray("00B00008 00 F005 7E7F0901F7 00C004") << Choices{{0, 0}, {0, 4}, {Drums, 0}};
+    QTest::newRow("a Yamaha song: drum banks and the second bank byte")
+        << QByteArray("00 F008 43104C00007E00F7 00B3007F 00C330 00B40000 00B42001 00C405")
+        << Choices{{0, 0}, {0, 5}, {0, 48}, {1, 5}, {127, 48}, {Drums, 0}, {Drums, 48}};
+}
+
+void SamplePresetsTest::choicesFollowTheSong()
+{
+    QFETCH(QByteArray, events);
+    QFETCH(Choices, expected);
+    QCOMPARE(programChoices(songOf(events)), expected);
+}
+
+void SamplePresetsTest::openHoldsTheSongsPresetsAndLetsGoOfThePrevious()
+{
+    const QString soundfont = largeSoundfont();
+    if (soundfont.isEmpty())
+        QSKIP("the large General MIDI soundfont is not installed");
+    Synthesizer synthesizer(44100, soundfont, true);
+    QVERIFY(synthesizer.waitUntilReady(60000));
+    QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 0}, {Drums, 0}}));
+
+    // Bank 8 has a variation of program 4 but none of program 0, which falls back to bank 0;
+    // drum kit 16 exists, drum kit 20 does not and falls back to the standard kit.
+    synthesizer.prepare(songOf("00C028 00B10008 00C104 00B20008 00C200 00C910 00C914"));
+    QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 0}, {0, 4}, {0, 40}, {8, 4}, {Drums, 0}, {Drums, 16}}));
+
+    synthesizer.prepare(songOf("00C038"));
+    QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 0}, {0, 56}, {Drums, 0}}));
+}
+
+void SamplePresetsTest::presetsAskedForBeforeTheSoundfontIsReadyAreHeldOnceItIs()
+{
+    const QString soundfont = largeSoundfont();
+    if (soundfont.isEmpty())
+        QSKIP("the large General MIDI soundfont is not installed");
+    Synthesizer synthesizer(44100, soundfont, true);
+    synthesizer.prepare(songOf("00C149"));
+    QVERIFY(synthesizer.waitUntilReady(60000));
+    QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 0}, {0, 73}, {Drums, 0}}));
+}
+
+void SamplePresetsTest::aProgramChangeThatOpenDidNotForeseeIsSeenLoading()
+{
+    const QString soundfont = largeSoundfont();
+    if (soundfont.isEmpty())
+        QSKIP("the large General MIDI soundfont is not installed");
+    Synthesizer synthesizer(44100, soundfont, true);
+    QVERIFY(synthesizer.waitUntilReady(60000));
+    const std::uint64_t before = Synthesizer::loadsWhileRendering();
+    const MidiSong song = songOf("00C02E");
+    {
+        const Synthesizer::Use use = synthesizer.tryUse();
+        QVERIFY(use.owned());
+        synthesizer.send(song.events.front(), song);
+    }
+    QVERIFY(Synthesizer::loadsWhileRendering() > before);
+}
+
+void SamplePresetsTest::playingNeverLoadsSamples_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("every program on every channel") << QStringLiteral("every program.mid");
+    for (const char* name : {"sysex_gs_drum_part_change.mid", "short_jingle_tempo_change_yubatake_game_over.mid"})
+        QTest::newRow(name) << corpusFile(QStringLiteral("good/") + QLatin1String(name));
+}
+
+void SamplePresetsTest::playingNeverLoadsSamples()
+{
+    QFETCH(QString, path);
+    const QString soundfont = largeSoundfont();
+    if (soundfont.isEmpty())
+        QSKIP("the large General MIDI soundfont is not installed");
+    if (QFileInfo(path).isRelative()) {
+        path = m_dir.filePath(path);
+        QFile built(path);
+        QVERIFY(built.open(QIODevice::WriteOnly));
+        built.write(everyProgramOnEveryChannel());
+    } else if (!QFileInfo::exists(path)) {
+        QSKIP("the shared MIDI corpus is not here");
+    }
+    auto output = std::make_shared<ManualAudioOutput>();
+    SequencerDevice device(SequencerDevice::Options{output, soundfont, true});
+    QVERIFY(device.waitUntilReady(60000));
+    device.setFileName(path);
+    device.setCommand(QStringLiteral("Open"));
+    device.setCommand(QStringLiteral("Play"));
+    QCOMPARE(device.mode(), SequencerDevice::ModePlaying);
+    const std::uint64_t before = Synthesizer::loadsWhileRendering();
+    while (device.mode() == SequencerDevice::ModePlaying) {
+        output->render(44100);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(Synthesizer::loadsWhileRendering(), before);
+}
+
+void SamplePresetsTest::everyEventOfTheCorpusFindsItsSamplesLoaded_data()
+{
+    QTest::addColumn<QString>("path");
+    const QStringList names = QDir(corpusFile(QStringLiteral("good"))).entryList(QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        QTest::newRow(qPrintable(name)) << corpusFile(QStringLiteral("good/") + name);
+    if (names.isEmpty())
+        QTest::newRow("no corpus") << QString();
+}
+
+void SamplePresetsTest::everyEventOfTheCorpusFindsItsSamplesLoaded()
+{
+    QFETCH(QString, path);
+    if (path.isEmpty())
+        QSKIP("the shared MIDI corpus is not here");
+    const QString soundfont = largeSoundfont();
+    if (soundfont.isEmpty())
+        QSKIP("the large General MIDI soundfont is not installed");
+    // The events in order as the audio thread sends them, without the sound between them,
+    // which would take minutes for the long songs.
+    if (!m_corpusSynthesizer)
+        m_corpusSynthesizer = std::make_unique<Synthesizer>(44100, soundfont, true);
+    Synthesizer& synthesizer = *m_corpusSynthesizer;
+    QVERIFY(synthesizer.waitUntilReady(60000));
+    const MidiSong song = MidiFileReader::readFile(path);
+    synthesizer.prepare(song);
+    const std::uint64_t before = Synthesizer::loadsWhileRendering();
+    {
+        const Synthesizer::Use use = synthesizer.tryUse();
+        QVERIFY(use.owned());
+        synthesizer.reset();
+        for (const MidiEvent& event : song.events)
+            synthesizer.send(event, song);
+        synthesizer.silence();
+    }
+    QCOMPARE(Synthesizer::loadsWhileRendering(), before);
+}
+
+QTEST_GUILESS_MAIN(SamplePresetsTest)
+#include "tst_samplepresets.moc"
