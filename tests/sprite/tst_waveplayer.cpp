@@ -18,6 +18,7 @@ private slots:
     void decodesSampleValuesExactly();
     void rejectsBytesThatAreNoWave_data();
     void rejectsBytesThatAreNoWave();
+    void refusesASoundTooLongToConvert();
     void noAudioOutputPlaysNothingAndFailsNothing();
     void playsAndANewCallReplacesTheSound();
     void outputClosesOnceTheSoundHasPlayed();
@@ -91,6 +92,13 @@ void TestWavePlayer::rejectsBytesThatAreNoWave()
 {
     QFETCH(QByteArray, image);
     QVERIFY(!decodeWaveImage(image).has_value());
+}
+
+// 10,000 seconds at 1 Hz come to about 3.8 GB at the output's rate, more than
+// SDL can convert in one piece.
+void TestWavePlayer::refusesASoundTooLongToConvert()
+{
+    QVERIFY(!decodeWaveImage(waveImage(WavePcm, 16, 1, 1, QByteArray(20000, '\0'))).has_value());
 }
 
 void TestWavePlayer::noAudioOutputPlaysNothingAndFailsNothing()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -36,6 +37,9 @@ std::optional<std::vector<float>> decodeWaveImage(const QByteArray& image)
         return std::nullopt;
 
     const std::size_t room = std::size_t(wave.length) * std::size_t(std::max(conversion.len_mult, 1));
+    // SDL's converter counts bytes in an int; a longer result overruns its buffers.
+    if (room > std::size_t(std::numeric_limits<int>::max()))
+        return std::nullopt;
     std::vector<float> samples((room + sizeof(float) - 1) / sizeof(float));
     std::memcpy(samples.data(), wave.data, wave.length);
     conversion.buf = reinterpret_cast<Uint8*>(samples.data());
