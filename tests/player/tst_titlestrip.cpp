@@ -42,6 +42,7 @@ private slots:
     void stripMovesOnePixelPerTickAndWrapsAfterMinusOne();
     void stripKeepsTitleAndKeepsMovingAfterStop();
     void fourCharacterNameGivesEmptyTitle();
+    void nextTitleErasesThePreviousOne();
 
     void barGrowsWithPosition_data();
     void barGrowsWithPosition();
@@ -137,6 +138,23 @@ void TestTitleStrip::fourCharacterNameGivesEmptyTitle()
     for (int k = 0; k < 500; ++k)
         w.timLABEL_Timer();
     QVERIFY(w.picFILENAME->left() <= w.picLABEL->scaleWidth());
+}
+
+void TestTitleStrip::nextTitleErasesThePreviousOne()
+{
+    h->addFile(ShortFile, "A title much longer than the next.mid");
+    h->addFile(ShortFile, "b.mid");
+    play(ShortFile, "c.mid");
+    frmMAIN& w = *h->window;
+    QCOMPARE(w.lblFILENAME->caption(), QString("A title much longer than the next"));
+    // The file's end plays the next entry with no stop between the two titles.
+    h->endCurrentFile();
+    QCOMPARE(w.lblFILENAME->caption(), QString("b"));
+    const int labelPixels = w.lblFILENAME->QLabel::width();
+    const QImage& strip = w.picFILENAME->surface().image();
+    QVERIFY(strip.width() > labelPixels + 2);
+    QVERIFY(anyPixel(strip.copy(0, 0, labelPixels, strip.height()), qRgb(255, 255, 255)));
+    QVERIFY(allPixels(strip.copy(labelPixels + 2, 0, strip.width() - labelPixels - 2, strip.height()), Black));
 }
 
 void TestTitleStrip::barGrowsWithPosition_data()
