@@ -2,15 +2,20 @@
 #include "FileList.h"
 #include "FolderList.h"
 #include "InstanceLock.h"
+#include "MessageDialog.h"
 #include "NaturalOrder.h"
 #include "Volumes.h"
 
 #include <QDir>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -60,6 +65,8 @@ private slots:
     void driveListStartsEmptyAndReportsChanges();
     void driveListRefusesUnknownDrive();
     void driveListKeepsChosenDriveThatHasGone();
+
+    void messageHasOkOnlyAndNoIcon();
 
     void lockHeldByLiveInstanceRefusesSecond();
     void lockOfDeadProcessIsTakenOver();
@@ -350,6 +357,35 @@ void TestBrowsingLists::driveListKeepsChosenDriveThatHasGone()
     QCOMPARE(list.currentText(), QString("/media/usb"));
     QCOMPARE(list.count(), 3);
     QCOMPARE(changes.count(), 0);
+}
+
+void TestBrowsingLists::messageHasOkOnlyAndNoIcon()
+{
+    struct Seen {
+        bool found = false;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        qsizetype buttonCount = 0;
+        QString title;
+        QString text;
+    } seen;
+    // Runs inside the box's own event loop, then closes it as the user would.
+    QTimer::singleShot(0, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = {true, box->icon(), box->standardButtons(), box->buttons().size(), box->windowTitle(), box->text()};
+        box->button(QMessageBox::Ok)->click();
+    });
+    QWidget owner;
+    ModalMessageDialog().show(&owner, "Orvalle", QStringLiteral("指定したドライブが見つかりません"));
+
+    QVERIFY(seen.found);
+    QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(seen.buttonCount, qsizetype{1});
+    QCOMPARE(seen.title, QString("Orvalle"));
+    QCOMPARE(seen.text, QStringLiteral("指定したドライブが見つかりません"));
 }
 
 void TestBrowsingLists::lockHeldByLiveInstanceRefusesSecond()
