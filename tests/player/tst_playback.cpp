@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -35,6 +36,7 @@ private slots:
     void windowIsLaidOutInTwips_data();
     void windowIsLaidOutInTwips();
     void windowIsFixedSizeWithJapaneseFonts();
+    void windowColoursAndTimer();
     void startUpIsStoppedAtProgramFolder();
     void programFolderGetsOneTrailingSeparator_data();
     void programFolderGetsOneTrailingSeparator();
@@ -124,6 +126,38 @@ void TestPlayback::windowIsFixedSizeWithJapaneseFonts()
     // The face actually used draws Japanese text.
     const QFontMetrics metrics(w.font());
     QVERIFY2(metrics.inFontUcs4(0x66F2), qPrintable(QFontInfo(w.font()).family()));
+}
+
+void TestPlayback::windowColoursAndTimer()
+{
+    h->start();
+    frmMAIN& w = *h->window;
+    const QColor purple(64, 0, 64);
+    QCOMPARE(w.palette().color(QPalette::Window), purple);
+    QVERIFY(w.autoFillBackground());
+    for (QCheckBox* box : w.chkTrick) {
+        QCOMPARE(box->palette().color(box->backgroundRole()), purple);
+        QCOMPARE(box->palette().color(box->foregroundRole()), QColor(Qt::white));
+        QVERIFY(box->autoFillBackground());
+    }
+    QCOMPARE(w.lblFILENAME->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(w.picLABEL->surface().image().pixel(0, 0), qRgb(0, 0, 0));
+    QCOMPARE(w.picTIME->surface().image().pixel(0, 0), qRgb(0, 0, 128));
+    QCOMPARE(w.timLABEL->interval(), 100);
+
+    // Left to itself, the window runs its timer from the start.
+    PlayerEnvironment env;
+    SequencerDevice::Options options;
+    options.output = h->output;
+    options.loadSoundfont = false;
+    env.device = std::make_unique<SequencerDevice>(options);
+    env.volumes = h->volumes;
+    env.messages = h->messages;
+    env.random = h->random;
+    env.programFolder = h->folder();
+    const frmMAIN ticking(std::move(env));
+    QVERIFY(ticking.timLABEL->isActive());
+    QCOMPARE(ticking.timLABEL->interval(), 100);
 }
 
 void TestPlayback::startUpIsStoppedAtProgramFolder()
