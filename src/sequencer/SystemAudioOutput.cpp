@@ -66,9 +66,13 @@ void SystemAudioOutput::attach(AudioRenderer* renderer)
 
 void SystemAudioOutput::setActive(bool active)
 {
+    if (!active)
+        m_rests.fetch_add(1);
     m_wantActive.store(active);
     wake();
 }
+
+int SystemAudioOutput::openings() const { return m_openings.load(); }
 
 void SystemAudioOutput::wake() noexcept
 {
@@ -92,16 +96,18 @@ void SystemAudioOutput::renderBlock(float* left, float* right, int frames) noexc
 
 void SystemAudioOutput::control()
 {
+    std::uint32_t restsDone = 0;
     while (!m_quit.load()) {
         const std::uint32_t seen = m_wakeups.load(std::memory_order_acquire);
         {
             std::lock_guard lock(m_controlMutex);
-            const bool running = m_driver != nullptr || m_silentRunning;
+            const std::uint32_t rests = m_rests.load();
             const bool wanted = m_wantActive.load() && m_renderer.load() != nullptr;
-            if (wanted && !running)
-                open();
-            else if (!wanted && running)
+            if ((!wanted || rests != restsDone) && (m_driver != nullptr || m_silentRunning))
                 close();
+            restsDone = rests;
+            if (wanted && m_driver == nullptr && !m_silentRunning)
+                open();
             if (m_serviceWanted.exchange(false, std::memory_order_acq_rel)) {
                 if (AudioRenderer* renderer = m_renderer.load())
                     renderer->service();
@@ -113,6 +119,7 @@ void SystemAudioOutput::control()
 
 void SystemAudioOutput::open()
 {
+    m_openings.fetch_add(1);
     for (const std::string& name : m_drivers) {
         auto handles = std::make_unique<FluidDriverHandles>();
         handles->settings = new_fluid_settings();

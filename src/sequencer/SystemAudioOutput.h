@@ -20,9 +20,11 @@ struct FluidDriverHandles;
 class SystemAudioOutput final : public AudioOutput {
 public:
     static constexpr int SampleRate = 44100;
-    // Larger periods than FluidSynth's 64 frames keep the sound server's cost low; a click still
-    // sounds within a few tens of milliseconds.
-    static constexpr int PeriodFrames = 1024;
+    // Long periods keep both the synthesis and the sound server cheap: FluidSynth's 64 frames
+    // cost the server more than the synthesis, 1024 still several per cent of a core. A click
+    // still sounds within a few tens of milliseconds, because the output opens afresh for every
+    // file and the server starts playing the first period as soon as it has it.
+    static constexpr int PeriodFrames = 8192;
 
     explicit SystemAudioOutput(std::vector<std::string> drivers = {"pulseaudio", "alsa"});
     ~SystemAudioOutput() override;
@@ -32,7 +34,12 @@ public:
 
     int sampleRate() const override;
     void attach(AudioRenderer* renderer) override;
+    // Every rest is carried out, however soon the output is asked to render again: the sound
+    // device is closed, so that what it still holds of the previous file is not heard.
     void setActive(bool active) override;
+
+    // How often the sound device (or the silent clock) has been opened.
+    int openings() const;
 
     // Called by the rendering threads; public only for the driver's C callback.
     void renderBlock(float* left, float* right, int frames) noexcept;
@@ -50,6 +57,8 @@ private:
     std::atomic<bool> m_serviceWanted{false};
     std::atomic<bool> m_quit{false};
     std::atomic<std::uint32_t> m_wakeups{0};
+    std::atomic<std::uint32_t> m_rests{0};
+    std::atomic<int> m_openings{0};
 
     std::mutex m_controlMutex;  // the driver, the silent clock and service() calls
     FluidDriverHandles* m_driver = nullptr;

@@ -164,6 +164,7 @@ private slots:
     void aMissingSoundfontPlaysOnSilently();
     void theOutputRestsWhileNothingIsOpen();
     void withoutAnySoundOutputFilesStillEndOnTheDevicesThread();
+    void theNextFileOpensTheSoundOutputAfresh();
 
 private:
     QTemporaryDir m_dir;
@@ -505,6 +506,27 @@ void SequencerDeviceTest::withoutAnySoundOutputFilesStillEndOnTheDevicesThread()
     QTRY_VERIFY_WITH_TIMEOUT(notifiedOn != nullptr, 5000);
     QCOMPARE(notifiedOn, QThread::currentThread());
     QCOMPARE(device.mode(), SequencerDevice::ModeStopped);
+}
+
+void SequencerDeviceTest::theNextFileOpensTheSoundOutputAfresh()
+{
+    // "Close" then "Open" at once, as the player does for the next file: whatever the output
+    // still holds of the previous file must go, so it opens again even for so short a rest.
+    const QString path = writeFile(m_dir, QStringLiteral("next.mid"), file(0, 96, {track("00903C64 8740803C00")}));
+    auto output = std::make_shared<SystemAudioOutput>(std::vector<std::string>{"no-such-driver"});
+    SequencerDevice device(SequencerDevice::Options{output, QString(), false});
+    device.setFileName(path);
+    device.setCommand(QStringLiteral("Open"));
+    device.setCommand(QStringLiteral("Play"));
+    QTRY_COMPARE_WITH_TIMEOUT(output->openings(), 1, 5000);
+    for (int next = 2; next <= 4; ++next) {
+        device.setCommand(QStringLiteral("Stop"));
+        device.setCommand(QStringLiteral("Close"));
+        device.setCommand(QStringLiteral("Open"));
+        device.setCommand(QStringLiteral("Play"));
+        QTRY_COMPARE_WITH_TIMEOUT(output->openings(), next, 5000);
+    }
+    QCOMPARE(device.mode(), SequencerDevice::ModePlaying);
 }
 
 QTEST_GUILESS_MAIN(SequencerDeviceTest)
