@@ -1,6 +1,7 @@
 #include "ManualAudioOutput.h"
 #include "SequencerDevice.h"
 #include "Synthesizer.h"
+#include "SystemAudioOutput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -35,10 +38,10 @@ QByteArray bigEndian(std::uint32_t value, int bytes)
     return out;
 }
 
-// About 5 MB of format 1: sixteen tracks of short notes in running status.
-QString generatedFile(const QTemporaryDir& dir)
+// About `megabytes` MB of format 1: sixteen tracks of short notes in running status.
+QString generatedFile(const QTemporaryDir& dir, int megabytes)
 {
-    const QString path = dir.filePath(QStringLiteral("generated-5MB.mid"));
+    const QString path = dir.filePath(QStringLiteral("generated-%1MB.mid").arg(megabytes));
     if (QFileInfo::exists(path))
         return path;
     const int tracks = 16;
@@ -49,7 +52,7 @@ QString generatedFile(const QTemporaryDir& dir)
         body.append(static_cast<char>(0x90 | t));
         body.append(static_cast<char>(60));
         body.append(static_cast<char>(80));
-        for (int i = 0; body.size() < 5 * 1024 * 1024 / tracks; ++i) {
+        for (int i = 0; body.size() < megabytes * 1024 * 1024 / tracks; ++i) {
             const char key = static_cast<char>(36 + (i * 7 + t) % 60);
             body.append(static_cast<char>(0x3C)).append(key).append(static_cast<char>(0));
             body.append(static_cast<char>(0x00)).append(key).append(static_cast<char>(90));
@@ -101,11 +104,39 @@ void BM_OpenSmallestGoodCorpusFile(benchmark::State& state)
 }
 BENCHMARK(BM_OpenSmallestGoodCorpusFile)->Unit(benchmark::kMicrosecond);
 
-void BM_OpenGenerated5MBFile(benchmark::State& state)
+// "Open" of a generated file of 1 and 5 MB: the growth with the file's size.
+void BM_OpenGeneratedFile(benchmark::State& state)
 {
-    openFile(state, generatedFile(scratch()));
+    openFile(state, generatedFile(scratch(), static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_OpenGenerated5MBFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenGeneratedFile)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// "Open" of the long 380-track song on the large soundfont, its presets' samples loaded from
+// the disk cache each time: before each, a song with no program change lets the others go.
+void BM_OpenLoadingThePresetsSamples(benchmark::State& state)
+{
+    const QString path = corpusFile("good/format1_long_380_tracks_crimson_default.mid");
+    const QString plain = corpusFile("good/format0_c_major_scale.mid");
+    const QString soundfont = soundfontBeside("FluidR3_GM.sf2");
+    if (!QFileInfo::exists(path) || !QFileInfo::exists(plain) || !QFileInfo::exists(soundfont)) {
+        state.SkipWithError("file or soundfont not found");
+        return;
+    }
+    SequencerDevice::Options options;
+    options.output = std::make_shared<ManualAudioOutput>();
+    options.soundfont = soundfont;
+    SequencerDevice device(options);
+    device.waitUntilReady(120000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        device.setFileName(plain);
+        device.setCommand(QStringLiteral("Open"));
+        device.setFileName(path);
+        state.ResumeTiming();
+        device.setCommand(QStringLiteral("Open"));
+    }
+}
+BENCHMARK(BM_OpenLoadingThePresetsSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void loadSoundfont(benchmark::State& state, const QString& path)
 {
@@ -200,6 +231,43 @@ void BM_RenderWholeFile(benchmark::State& state)
     state.counters["music_s_per_cpu_s"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RenderWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every block of the long 380-track song on the large soundfont, rendered in the system
+// output's periods: the slowest block against the time a period lasts.
+void BM_RenderBlocksOfOnePeriod(benchmark::State& state)
+{
+    const QString path = corpusFile("good/format1_long_380_tracks_crimson_default.mid");
+    const QString soundfont = soundfontBeside("FluidR3_GM.sf2");
+    if (!QFileInfo::exists(path) || !QFileInfo::exists(soundfont)) {
+        state.SkipWithError("file or soundfont not found");
+        return;
+    }
+    auto output = std::make_shared<ManualAudioOutput>();
+    SequencerDevice device(SequencerDevice::Options{output, soundfont, true});
+    device.waitUntilReady(120000);
+    device.setFileName(path);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration slowest{};
+    Clock::duration total{};
+    long blocks = 0;
+    for (auto _ : state) {
+        device.setCommand(QStringLiteral("Open"));
+        device.setCommand(QStringLiteral("Play"));
+        while (device.mode() == SequencerDevice::ModePlaying) {
+            const auto started = Clock::now();
+            output->render(SystemAudioOutput::PeriodFrames);
+            const auto took = Clock::now() - started;
+            slowest = std::max(slowest, took);
+            total += took;
+            ++blocks;
+        }
+    }
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    state.counters["period_ms"] = SystemAudioOutput::PeriodFrames * 1000.0 / SystemAudioOutput::SampleRate;
+    state.counters["slowest_block_ms"] = ms(slowest);
+    state.counters["mean_block_ms"] = blocks ? ms(total) / double(blocks) : 0.0;
+}
+BENCHMARK(BM_RenderBlocksOfOnePeriod)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The same file and soundfont through FluidSynth's own command-line player, to a wave file.
 void BM_FluidSynthCommandLineRender(benchmark::State& state)

@@ -1,0 +1,96 @@
+#include "ManualAudioOutput.h"
+#include "MessageDialog.h"
+#include "SequencerDevice.h"
+#include "frmMAIN.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// Four seconds of one held note, so that a tick finds the file playing.
+const QByteArray HeldNote = QByteArray("MThd") + QByteArray::fromHex("000000060000000100 60") +
+                            QByteArray("MTrk") + QByteArray::fromHex("0000000D 00903C40 8600803C00 00FF2F00");
+
+class NoMessages final : public MessageDialog {
+public:
+    void show(QWidget*, const QString&, const QString&) override {}
+};
+
+// The window as the program shows it, on a device that renders only when asked, with one
+// file in its folder; the timer is left to the benchmark.
+class ShownWindow {
+public:
+    ShownWindow()
+    {
+        QFile tune(QDir(m_folder.path()).filePath(QStringLiteral("tune.mid")));
+        if (!tune.open(QIODevice::WriteOnly) || tune.write(HeldNote) != HeldNote.size())
+            std::abort();
+        tune.close();
+        SequencerDevice::Options options;
+        options.output = output;
+        options.loadSoundfont = false;
+        PlayerEnvironment environment;
+        environment.device = std::make_unique<SequencerDevice>(options);
+        environment.messages = std::make_shared<NoMessages>();
+        environment.programFolder = QDir::toNativeSeparators(m_folder.path());
+        environment.tickTimer = false;
+        window = std::make_unique<frmMAIN>(std::move(environment));
+        window->show();
+        QApplication::processEvents();
+    }
+
+    std::shared_ptr<ManualAudioOutput> output = std::make_shared<ManualAudioOutput>();
+    std::unique_ptr<frmMAIN> window;
+
+private:
+    QTemporaryDir m_folder;
+};
+
+// One tick of the 100 ms timer and the painting it causes.
+void tick(benchmark::State& state, ShownWindow& shown)
+{
+    for (auto _ : state) {
+        shown.window->timLABEL_Timer();
+        QApplication::processEvents();
+    }
+}
+
+void BM_TimerTickStopped(benchmark::State& state)
+{
+    ShownWindow shown;
+    tick(state, shown);
+}
+BENCHMARK(BM_TimerTickStopped)->Unit(benchmark::kMicrosecond);
+
+void BM_TimerTickPlaying(benchmark::State& state)
+{
+    ShownWindow shown;
+    shown.window->comMAIN_Click();
+    shown.output->renderMilliseconds(1000);
+    if (shown.window->mmcMIDI->mode() != SequencerDevice::ModePlaying)
+        state.SkipWithError("the file does not play");
+    tick(state, shown);
+}
+BENCHMARK(BM_TimerTickPlaying)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
