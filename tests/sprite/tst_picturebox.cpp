@@ -24,6 +24,7 @@ private slots:
     void windowShowsThePersistentImageAfterAMove();
     void childrenAreClippedByTheInnerArea();
     void movingAChildRepaintsOnlyWhatItUncovers();
+    void clearingAClearBoxRepaintsNothing();
     void drawingWhileHiddenUsesTheNewSize();
     void loadedElementTakesElementZerosPropertiesAndStartsHidden();
     void elementsAreLoadedOnceAndLiveAsLongAsTheArray();
@@ -260,6 +261,39 @@ void TestPictureBox::movingAChildRepaintsOnlyWhatItUncovers()
     QCoreApplication::processEvents();
     QVERIFY2(stripPaint.painted.boundingRect().width() <= 1, "the strip was repainted, not moved");
     QVERIFY2(framePaint.painted.boundingRect().width() <= 1, "the frame was repainted, not moved");
+}
+
+// The player clears its progress bar on every tick, also while it is stopped.
+void TestPictureBox::clearingAClearBoxRepaintsNothing()
+{
+    QWidget window;
+    window.resize(200, 50);
+    PictureBox bar(&window);
+    bar.setScaleMode(PictureBox::Pixels);
+    bar.setGeometryUnits(0, 0, 100 * 15, 10 * 15);
+    bar.setBackColor(QColor(0, 0, 128));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    bar.cls();
+    QCoreApplication::processEvents();
+
+    PaintedArea barPaint;
+    bar.installEventFilter(&barPaint);
+    bar.cls();
+    QCoreApplication::processEvents();
+    QVERIFY2(barPaint.painted.isEmpty(), "a box that was already clear was repainted");
+
+    bar.fillBox(0, 0, 49, 9, Qt::red);
+    bar.cls();
+    QCoreApplication::processEvents();
+    QVERIFY(!barPaint.painted.isEmpty());
+    QCOMPARE(bar.surface().image().pixel(10, 5), QColor(0, 0, 128).rgb());
+
+    // A drawing that comes through the surface's handle counts as well.
+    bar.surface().pixels().setPixel(3, 3, qRgb(255, 255, 255));
+    bar.surface().changed(QRect(3, 3, 1, 1));
+    bar.cls();
+    QCOMPARE(bar.surface().image().pixel(3, 3), QColor(0, 0, 128).rgb());
 }
 
 void TestPictureBox::drawingWhileHiddenUsesTheNewSize()

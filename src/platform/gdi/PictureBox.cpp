@@ -29,7 +29,10 @@ PictureBox::PictureBox(QWidget* parent)
     // expose the box without first painting what lies under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_StaticContents);
-    m_surface.setChangeListener([this](const QRect& area) { update(area); });
+    m_surface.setChangeListener([this](const QRect& area) {
+        m_erased = false;
+        update(area);
+    });
     followGeometry();
 }
 
@@ -148,12 +151,14 @@ double PictureBox::scaleHeight() const
 void PictureBox::setPicture(const QImage& picture)
 {
     m_picture = picture;
+    m_erased = false;
     eraseToBackground();
 }
 
 void PictureBox::setBackColor(const QColor& colour)
 {
     m_backColor = colour;
+    m_erased = false;
     eraseToBackground();
 }
 
@@ -164,6 +169,11 @@ void PictureBox::setForeColor(const QColor& colour)
 
 void PictureBox::eraseToBackground()
 {
+    // The window clears its boxes on every tick of its timer; a box that nothing
+    // has drawn on since it was last cleared stays as it is and repaints nothing,
+    // so a stopped player costs next to nothing.
+    if (m_erased)
+        return;
     QImage& pixels = m_surface.pixels();
     pixels.fill(m_backColor.rgb());
     if (!m_picture.isNull() && !pixels.isNull()) {
@@ -171,6 +181,7 @@ void PictureBox::eraseToBackground()
         painter.drawImage(0, 0, m_picture);
     }
     m_surface.changed(m_surface.rect());
+    m_erased = true;
 }
 
 void PictureBox::cls()

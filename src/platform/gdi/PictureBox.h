@@ -109,5 +109,6 @@ private:
     bool m_border = false;
     double m_currentX = 0.0;
     double m_currentY = 0.0;
+    bool m_erased = false;  // nothing drawn since the image was last erased
     QPointer<BorderFrame> m_frame;
 };
