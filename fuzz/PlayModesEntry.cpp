@@ -5,7 +5,7 @@
 #include "FolderList.h"
 #include "ManualAudioOutput.h"
 #include "MessageDialog.h"
-#include "RandomSource.h"
+#include "ScriptedRandom.h"
 #include "SequencerDevice.h"
 #include "Volumes.h"
 #include "frmMAIN.h"
@@ -19,28 +19,11 @@
 #include <QTemporaryDir>
 
 #include <array>
-#include <deque>
 #include <memory>
 #include <set>
 #include <vector>
 
 namespace {
-
-// Draws what the input supplies, and 0 when it has supplied nothing more.
-class InputRandom final : public RandomSource {
-public:
-    std::deque<float> values;
-    int drawn = 0;
-    float next() override
-    {
-        ++drawn;
-        if (values.empty())
-            return 0.0f;
-        const float r = values.front();
-        values.pop_front();
-        return r;
-    }
-};
 
 class SilentMessages final : public MessageDialog {
 public:
@@ -256,7 +239,7 @@ private:
 
     const FolderTree& m_tree;
     std::shared_ptr<ManualAudioOutput> m_output = std::make_shared<ManualAudioOutput>();
-    std::shared_ptr<InputRandom> m_random = std::make_shared<InputRandom>();
+    std::shared_ptr<ScriptedRandom> m_random = std::make_shared<ScriptedRandom>();
     SequencerDevice* m_device = nullptr;
     std::unique_ptr<frmMAIN> m_window;
     std::set<std::int16_t> m_endedInCycle;

@@ -6,7 +6,7 @@
 
 #include "ManualAudioOutput.h"
 #include "MessageDialog.h"
-#include "RandomSource.h"
+#include "ScriptedRandom.h"
 #include "SequencerDevice.h"
 #include "Volumes.h"
 #include "FileList.h"
@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -62,21 +61,6 @@ inline void writeFixture(const Fixture& fixture, const QString& path)
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(fixture.bytes), fixture.bytes.size());
 }
-
-class ScriptedRandom : public RandomSource {
-public:
-    std::deque<float> values;
-    int drawn = 0;
-    float next() override
-    {
-        ++drawn;
-        if (values.empty())
-            return 0.0f;
-        const float r = values.front();
-        values.pop_front();
-        return r;
-    }
-};
 
 class CountingMessages : public MessageDialog {
 public:
@@ -121,16 +105,15 @@ struct PlayerHarness {
         QVERIFY(QFile::copy(corpusFile(corpusName), programDir.filePath(asName)));
     }
 
-    void start()
+    // What start() gives the window: a device of its own on the harness's output.
+    PlayerEnvironment environment() const
     {
         SequencerDevice::Options options;
         options.output = output;
         options.loadSoundfont = false;
-        auto dev = std::make_unique<SequencerDevice>(options);
-        device = dev.get();
 
         PlayerEnvironment env;
-        env.device = std::move(dev);
+        env.device = std::make_unique<SequencerDevice>(options);
         env.random = random;
         env.volumes = volumes;
         env.messages = messages;
@@ -138,6 +121,13 @@ struct PlayerHarness {
         env.screenTwips = QSizeF(1024 * 15.0, 768 * 15.0);
         env.twipsPerPixel = 15.0;
         env.tickTimer = false;
+        return env;
+    }
+
+    void start()
+    {
+        PlayerEnvironment env = environment();
+        device = env.device.get();
         window = std::make_unique<frmMAIN>(std::move(env));
     }
 

@@ -146,15 +146,8 @@ void TestPlayback::windowColoursAndTimer()
     QCOMPARE(w.timLABEL->interval(), 100);
 
     // Left to itself, the window runs its timer from the start.
-    PlayerEnvironment env;
-    SequencerDevice::Options options;
-    options.output = h->output;
-    options.loadSoundfont = false;
-    env.device = std::make_unique<SequencerDevice>(options);
-    env.volumes = h->volumes;
-    env.messages = h->messages;
-    env.random = h->random;
-    env.programFolder = h->folder();
+    PlayerEnvironment env = h->environment();
+    env.tickTimer = true;
     const frmMAIN ticking(std::move(env));
     QVERIFY(ticking.timLABEL->isActive());
     QCOMPARE(ticking.timLABEL->interval(), 100);
@@ -196,16 +189,8 @@ void TestPlayback::programFolderGetsOneTrailingSeparator()
 {
     QFETCH(QString, folder);
     QFETCH(QString, strPATH);
-    PlayerEnvironment env;
-    SequencerDevice::Options options;
-    options.output = h->output;
-    options.loadSoundfont = false;
-    env.device = std::make_unique<SequencerDevice>(options);
-    env.volumes = h->volumes;
-    env.messages = h->messages;
-    env.random = h->random;
+    PlayerEnvironment env = h->environment();
     env.programFolder = folder;
-    env.tickTimer = false;
     frmMAIN w(std::move(env));
     QCOMPARE(w.state().strPATH, strPATH);
     QCOMPARE(w.listDIR->path(), folder);

@@ -25,13 +25,13 @@ std::optional<std::vector<float>> decodeWaveImage(const QByteArray& image)
     SDL_RWops* source = SDL_RWFromConstMem(image.constData(), static_cast<int>(image.size()));
     if (!source)
         return std::nullopt;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     WaveBuffer wave;
-    if (!SDL_LoadWAV_RW(source, 1, &spec, &wave.data, &wave.length))
+    if (!SDL_LoadWAV_RW(source, 1, &format, &wave.data, &wave.length))
         return std::nullopt;
 
     SDL_AudioCVT conversion{};
-    if (SDL_BuildAudioCVT(&conversion, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, OutputChannels,
+    if (SDL_BuildAudioCVT(&conversion, format.format, format.channels, format.freq, AUDIO_F32SYS, OutputChannels,
                           OutputSampleRate)
         < 0)
         return std::nullopt;
