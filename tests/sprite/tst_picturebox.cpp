@@ -25,6 +25,9 @@ private slots:
     void childrenAreClippedByTheInnerArea();
     void movingAChildRepaintsOnlyWhatItUncovers();
     void clearingAClearBoxRepaintsNothing();
+    void emptyStripOverEmptyFrameMovesWithoutRepainting();
+    void stripThatShowsSomethingMovesOnScreenAtOnce_data();
+    void stripThatShowsSomethingMovesOnScreenAtOnce();
     void drawingWhileHiddenUsesTheNewSize();
     void loadedElementTakesElementZerosPropertiesAndStartsHidden();
     void elementsAreLoadedOnceAndLiveAsLongAsTheArray();
@@ -294,6 +297,107 @@ void TestPictureBox::clearingAClearBoxRepaintsNothing()
     bar.surface().changed(QRect(3, 3, 1, 1));
     bar.cls();
     QCOMPARE(bar.surface().image().pixel(3, 3), QColor(0, 0, 128).rgb());
+}
+
+namespace {
+
+// A black frame 300 x 60 pixels on a shown window with an empty black strip in it.
+struct StripInFrame {
+    QWidget window;
+    PictureBox frame{&window};
+    PictureBox strip{&frame};
+
+    StripInFrame()
+    {
+        window.resize(400, 100);
+        // Coloured before they are sized, as the player's are: a resize keeps them clear.
+        frame.setBackColor(Qt::black);
+        frame.setScaleMode(PictureBox::Pixels);
+        frame.setGeometryUnits(0, 0, 300 * 15, 60 * 15);
+        strip.setBackColor(Qt::black);
+        strip.setForeColor(Qt::white);
+        strip.setGeometryUnits(100, 0, 1500, 40);
+        window.show();
+    }
+};
+
+bool hasText(const QImage& image, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != qRgb(0, 0, 0))
+                return true;
+    return false;
+}
+
+} // namespace
+
+// The player moves its empty title strip on every tick while it is stopped.
+void TestPictureBox::emptyStripOverEmptyFrameMovesWithoutRepainting()
+{
+    StripInFrame f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QCoreApplication::processEvents();
+
+    PaintedArea stripPaint;
+    PaintedArea framePaint;
+    f.strip.installEventFilter(&stripPaint);
+    f.frame.installEventFilter(&framePaint);
+    for (int tick = 0; tick < 30; ++tick)
+        f.strip.setLeft(f.strip.left() - 1);
+    QCoreApplication::processEvents();
+    QVERIFY2(stripPaint.painted.isEmpty(), "an empty strip was repainted");
+    QVERIFY2(framePaint.painted.isEmpty(), "an empty frame was repainted");
+    QCOMPARE(f.strip.left(), 70.0);
+    QCOMPARE(f.strip.outerPixels(), QRect(70, 0, 1500, 40));
+
+    // Once it shows something it is where it has been moved to.
+    f.strip.print(QStringLiteral("title"));
+    const QImage shown = f.window.grab().toImage();
+    QVERIFY(!hasText(shown, QRect(0, 0, 70, 40)));
+    QVERIFY(hasText(shown, QRect(70, 0, 30, 40)));
+}
+
+void TestPictureBox::stripThatShowsSomethingMovesOnScreenAtOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("strip drawn on") << "strip drawn on";
+    QTest::newRow("frame drawn on") << "frame drawn on";
+    QTest::newRow("strip of another colour") << "strip of another colour";
+    QTest::newRow("strip with a border") << "strip with a border";
+    QTest::newRow("strip with a picture") << "strip with a picture";
+    QTest::newRow("a neighbour in the frame") << "a neighbour in the frame";
+}
+
+void TestPictureBox::stripThatShowsSomethingMovesOnScreenAtOnce()
+{
+    QFETCH(QString, change);
+    StripInFrame f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    // Moved while it blends in, then changed: it must first appear where it now is.
+    f.strip.setLeft(90);
+    PictureBox neighbour;
+    if (change == "strip drawn on") {
+        f.strip.print(QStringLiteral("title"));
+    } else if (change == "frame drawn on") {
+        f.frame.fillBox(299, 59, 299, 59, Qt::red);
+    } else if (change == "strip of another colour") {
+        f.strip.setBackColor(Qt::green);
+    } else if (change == "strip with a border") {
+        f.strip.setBorderStyle(true);
+    } else if (change == "strip with a picture") {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        f.strip.setPicture(picture);
+    } else {
+        neighbour.setParent(&f.frame);
+        neighbour.show();
+    }
+    const int border = f.strip.borderPixels();
+    QCOMPARE(f.strip.geometry().x(), 90 + border);
+
+    f.strip.setLeft(80);
+    QCOMPARE(f.strip.geometry().x(), 80 + border);
 }
 
 void TestPictureBox::drawingWhileHiddenUsesTheNewSize()

@@ -31,8 +31,11 @@ PictureBox::PictureBox(QWidget* parent)
     setAttribute(Qt::WA_StaticContents);
     m_surface.setChangeListener([this](const QRect& area) {
         m_erased = false;
+        placeOnScreen();
+        placeChildrenOnScreen();
         update(area);
     });
+    m_inner = QWidget::geometry();
     followGeometry();
 }
 
@@ -59,15 +62,46 @@ int PictureBox::borderPixels() const
 QRect PictureBox::outerPixels() const
 {
     const int border = borderPixels();
-    return geometry().adjusted(-border, -border, border, border);
+    return m_inner.adjusted(-border, -border, border, border);
 }
 
 void PictureBox::setOuterPixels(const QRect& outer)
 {
     const int border = borderPixels();
-    setGeometry(outer.x() + border, outer.y() + border, std::max(0, outer.width() - 2 * border),
-                std::max(0, outer.height() - 2 * border));
+    const QRect inner(outer.x() + border, outer.y() + border, std::max(0, outer.width() - 2 * border),
+                      std::max(0, outer.height() - 2 * border));
+    const bool moveOnly = inner.size() == m_inner.size();
+    m_inner = inner;
+    if (moveOnly && blendsIntoContainer())
+        return;
+    placeOnScreen();
     followGeometry();
+}
+
+// The player's title strip moves on every tick, also while it is empty: an
+// empty box over an empty container of its colour shows nothing of its own,
+// so it may stay where it is on screen until something makes it show.
+bool PictureBox::blendsIntoContainer() const
+{
+    const auto* container = qobject_cast<const PictureBox*>(parentWidget());
+    if (!container || !isVisible() || m_border || !m_erased || !m_picture.isNull()
+        || !findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+        return false;
+    const QList<QWidget*> neighbours = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    return neighbours.size() == 1 && container->m_erased && container->m_picture.isNull()
+           && container->m_backColor == m_backColor;
+}
+
+void PictureBox::placeOnScreen()
+{
+    if (QWidget::geometry() != m_inner)
+        setGeometry(m_inner);
+}
+
+void PictureBox::placeChildrenOnScreen()
+{
+    for (auto* child : findChildren<PictureBox*>(Qt::FindDirectChildrenOnly))
+        child->placeOnScreen();
 }
 
 double PictureBox::left() const
@@ -238,6 +272,7 @@ void PictureBox::fillBox(double x1, double y1, double x2, double y2, const QColo
 
 void PictureBox::setVisible(bool visible)
 {
+    placeOnScreen();
     QWidget::setVisible(visible);
     placeFrame();
 }
@@ -264,9 +299,13 @@ void PictureBox::moveEvent(QMoveEvent* event)
 bool PictureBox::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange) {
+        placeOnScreen();
         delete m_frame.data();
         placeFrame();
     }
+    // A new neighbour may lie under a child that has not yet been moved on screen.
+    if (event->type() == QEvent::ChildAdded)
+        placeChildrenOnScreen();
     return QWidget::event(event);
 }
 
@@ -274,7 +313,11 @@ bool PictureBox::event(QEvent* event)
 // have the inner size at once, since it is drawn on and read while hidden.
 void PictureBox::followGeometry()
 {
+    // What a resize adds is filled with the back colour, so an erased box without
+    // a picture stays erased.
+    const bool erased = m_erased && m_picture.isNull();
     m_surface.resize(QWidget::size(), m_backColor);
+    m_erased = erased;
     placeFrame();
 }
 

@@ -95,6 +95,9 @@ protected:
 private:
     double containerUnitsX() const;
     double containerUnitsY() const;
+    bool blendsIntoContainer() const;
+    void placeOnScreen();
+    void placeChildrenOnScreen();
     void followGeometry();
     void placeFrame();
     void eraseToBackground();
@@ -110,5 +113,6 @@ private:
     double m_currentX = 0.0;
     double m_currentY = 0.0;
     bool m_erased = false;  // nothing drawn since the image was last erased
+    QRect m_inner;          // where the inner area lies in the container, in its pixels
     QPointer<BorderFrame> m_frame;
 };
