@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the program's icon, a note over the title strip and the progress
-bar, as 16-colour XPM images of 32 x 32 and 16 x 16 pixels.
+bar, as 16-colour XPM images of 32 x 32 and 16 x 16 pixels, and the closed
+and open folders of the folder list at 16 x 16.
 
-Run from anywhere; it rewrites src/app/icons/orvalle-32.xpm and -16.xpm."""
+Run from anywhere; it rewrites src/app/icons/orvalle-32.xpm and -16.xpm and
+src/platform/widgets/icons/folder-closed.xpm and folder-open.xpm."""
 
 import os
 
@@ -15,6 +17,8 @@ PALETTE = {
     "g": "#C0C0C0",   # the note's shading
     "b": "#000080",   # the progress bar
     "r": "#FF0000",   # its filled part
+    "y": "#FFFF00",   # a folder
+    "o": "#808000",   # its shaded side
 }
 
 
@@ -100,6 +104,45 @@ def icon16():
     return img
 
 
+FOLDER_CLOSED = [
+    "                ",
+    "                ",
+    "  .....         ",
+    " .wyyyy.        ",
+    ".wyyyyyy......  ",
+    ".wwwwwwwwwwwww. ",
+    ".wyyyyyyyyyyyo. ",
+    ".wyyyyyyyyyyyo. ",
+    ".wyyyyyyyyyyyo. ",
+    ".wyyyyyyyyyyyo. ",
+    ".wyyyyyyyyyyyo. ",
+    ".wyyyyyyyyyyyo. ",
+    ".ooooooooooooo. ",
+    " .............  ",
+    "                ",
+    "                ",
+]
+
+FOLDER_OPEN = [
+    "                ",
+    "                ",
+    "  .....         ",
+    " .wyyyy.        ",
+    ".wyyyyyy......  ",
+    ".wyyyyyyyyyyyo. ",
+    ".wyy..........  ",
+    ".wy.wwwwwwwwwww.",
+    ".wy.yyyyyyyyyy. ",
+    ".w.wyyyyyyyyyo. ",
+    ".w.yyyyyyyyyyo. ",
+    "..wyyyyyyyyyo.  ",
+    "..ooooooooooo.  ",
+    " ............   ",
+    "                ",
+    "                ",
+]
+
+
 def write_xpm(path, name, img):
     used = sorted({c for row in img for c in row})
     size = len(img)
@@ -120,6 +163,10 @@ def main():
     os.makedirs(out, exist_ok=True)
     write_xpm(os.path.join(out, "orvalle-32.xpm"), "orvalle_32", icon32())
     write_xpm(os.path.join(out, "orvalle-16.xpm"), "orvalle_16", icon16())
+    folders = os.path.join(here, "..", "src", "platform", "widgets", "icons")
+    os.makedirs(folders, exist_ok=True)
+    write_xpm(os.path.join(folders, "folder-closed.xpm"), "folder_closed", [list(row) for row in FOLDER_CLOSED])
+    write_xpm(os.path.join(folders, "folder-open.xpm"), "folder_open", [list(row) for row in FOLDER_OPEN])
 
 
 if __name__ == "__main__":

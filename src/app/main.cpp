@@ -1,3 +1,4 @@
+#include "GothicFont.h"
 #include "InstanceLock.h"
 #include "MprisService.h"
 #include "frmMAIN.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     InstanceLock instance;
     if (!instance.acquire())
         return 0;
+    const GothicFontPreparation fonts;
 
     QIcon icon;
     icon.addFile(QStringLiteral(":/icons/orvalle-32.xpm"), QSize(32, 32));

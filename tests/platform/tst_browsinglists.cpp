@@ -218,6 +218,15 @@ void TestBrowsingLists::folderListShowsAncestorsAndVisibleSubfolders()
     QCOMPARE(list.item(ancestors)->text().trimmed(), QString("2 a"));
     QCOMPARE(list.item(ancestors + 1)->text().trimmed(), QString("10 b"));
     QCOMPARE(list.item(ancestors + 2)->text().trimmed(), QString("C"));
+
+    // Open folders down to the one shown, closed ones below it.
+    const QImage open = list.item(0)->icon().pixmap(16).toImage();
+    const QImage closed = list.item(ancestors)->icon().pixmap(16).toImage();
+    QCOMPARE(open.size(), QSize(16, 16));
+    QCOMPARE(closed.size(), QSize(16, 16));
+    QVERIFY(open != closed);
+    QCOMPARE(list.item(ancestors - 1)->icon().pixmap(16).toImage(), open);
+    QCOMPARE(list.item(ancestors + 2)->icon().pixmap(16).toImage(), closed);
 }
 
 void TestBrowsingLists::folderListRefusesUnlistableFolderAndKeepsPath()

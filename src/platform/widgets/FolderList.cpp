@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -55,7 +54,10 @@ QString nameOf(const QString& folder)
 }  // namespace
 
 FolderList::FolderList(std::shared_ptr<const VolumeSource> volumes, QWidget* parent)
-    : QListWidget(parent), m_volumes(std::move(volumes))
+    : QListWidget(parent)
+    , m_volumes(std::move(volumes))
+    , m_openIcon(QStringLiteral(":/icons/folder-open.xpm"))
+    , m_closedIcon(QStringLiteral(":/icons/folder-closed.xpm"))
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
@@ -114,13 +116,11 @@ void FolderList::goTo(const QString& folder)
 void FolderList::fill()
 {
     clear();
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     const QString indentStep = QStringLiteral("  ");
 
     const QStringList chain = chainOf(m_path);
     for (qsizetype depth = 0; depth < chain.size(); ++depth) {
-        auto* item = new QListWidgetItem(openIcon, indentStep.repeated(depth) + nameOf(chain[depth]), this);
+        auto* item = new QListWidgetItem(m_openIcon, indentStep.repeated(depth) + nameOf(chain[depth]), this);
         item->setData(PathRole, chain[depth]);
     }
     setCurrentRow(static_cast<int>(chain.size()) - 1);
@@ -133,7 +133,7 @@ void FolderList::fill()
         const QString folder = native(dir.filePath(name));
         if (!canList(folder))
             continue;
-        auto* item = new QListWidgetItem(closedIcon, indent + name, this);
+        auto* item = new QListWidgetItem(m_closedIcon, indent + name, this);
         item->setData(PathRole, folder);
     }
 }

@@ -3,6 +3,7 @@
 #include "Volumes.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QListWidget>
 
 #include <memory>
@@ -45,4 +46,8 @@ private:
     std::shared_ptr<const VolumeSource> m_volumes;
     QString m_path;
     QHash<QString, QString> m_lastOnDrive;
+    // The program's own pictures: looking up the desktop's icon theme would
+    // take longer than the rest of building the window.
+    QIcon m_openIcon;
+    QIcon m_closedIcon;
 };

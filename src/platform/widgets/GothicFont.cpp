@@ -1,5 +1,7 @@
 #include "GothicFont.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QStringList>
 
 QFont gothicFont(double points)
@@ -13,4 +15,18 @@ QFont gothicFont(double points)
     font.setPointSizeF(points);
     font.setWeight(QFont::Normal);
     return font;
+}
+
+GothicFontPreparation::GothicFontPreparation()
+    : m_thread([] {
+        QFontDatabase::families();
+        // Resolving the face also finds its fallbacks, which the database keeps for every thread.
+        QFontInfo(gothicFont(12)).family();
+    })
+{
+}
+
+GothicFontPreparation::~GothicFontPreparation()
+{
+    m_thread.join();
 }
