@@ -24,6 +24,10 @@ SequencerDevice::SequencerDevice(Options options, QObject* parent)
     });
     m_output->setActive(false);
     m_output->attach(m_engine.get());
+    // FluidSynth and the soundfont load once this thread's events run, which in the program
+    // is after its window has been shown: opening FluidSynth holds the run-time linker's lock,
+    // which Qt needs while it builds and shows the window. An earlier Open starts them at once.
+    QMetaObject::invokeMethod(this, [this] { m_synthesizer->startLoading(); }, Qt::QueuedConnection);
 }
 
 SequencerDevice::~SequencerDevice()

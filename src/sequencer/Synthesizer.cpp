@@ -1,8 +1,6 @@
 #include "Synthesizer.h"
 
-#include "FluidLog.h"
-
-#include <fluidsynth.h>
+#include "FluidSynthLibrary.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -13,6 +11,11 @@
 #include <optional>
 
 struct FluidSynthHandles {
+    explicit FluidSynthHandles(const FluidSynthLibrary& library) : api(library) {}
+    FluidSynthHandles(const FluidSynthHandles&) = delete;
+    FluidSynthHandles& operator=(const FluidSynthHandles&) = delete;
+
+    const FluidSynthLibrary& api;
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     int soundfontId = FLUID_FAILED;
@@ -21,9 +24,9 @@ struct FluidSynthHandles {
     ~FluidSynthHandles()
     {
         if (synth)
-            delete_fluid_synth(synth);
+            api.delete_fluid_synth(synth);
         if (settings)
-            delete_fluid_settings(settings);
+            api.delete_fluid_settings(settings);
     }
 };
 
@@ -66,10 +69,10 @@ int closeSoundfont(void* handle) { return std::fclose(static_cast<std::FILE*>(ha
 
 // The preset FluidSynth selects for a program change asking for `choice`: the program itself,
 // else program 0 of the percussion bank for drums, else the program in bank 0, else bank 0's first.
-std::optional<ProgramChoice> presetFor(fluid_sfont_t* soundfont, ProgramChoice choice)
+std::optional<ProgramChoice> presetFor(const FluidSynthLibrary& api, fluid_sfont_t* soundfont, ProgramChoice choice)
 {
-    const auto exists = [soundfont](int bank, int program) {
-        return fluid_sfont_get_preset(soundfont, bank, program) != nullptr;
+    const auto exists = [&api, soundfont](int bank, int program) {
+        return api.fluid_sfont_get_preset(soundfont, bank, program) != nullptr;
     };
     if (exists(choice.bank, choice.program))
         return choice;
@@ -95,14 +98,17 @@ Synthesizer::Use::Use(std::mutex& mutex) noexcept : m_lock(mutex, std::try_to_lo
 Synthesizer::Use::~Use() { t_rendering = false; }
 
 Synthesizer::Synthesizer(int sampleRate, const QString& soundfont, bool load)
+    : m_sampleRate(sampleRate), m_soundfont(soundfont)
 {
     if (!load) {
+        std::call_once(m_loadStarted, [] {});
         m_ready.store(true, std::memory_order_release);
-        return;
     }
-    quietFluidSynthLog();
-    const QString path = soundfont.isEmpty() ? defaultSoundfont() : soundfont;
-    m_loader = std::thread([this, sampleRate, path] { this->load(sampleRate, path); });
+}
+
+void Synthesizer::startLoading()
+{
+    std::call_once(m_loadStarted, [this] { m_loader = std::thread([this] { load(); }); });
 }
 
 Synthesizer::~Synthesizer()
@@ -116,12 +122,13 @@ QString Synthesizer::defaultSoundfont()
     // FluidSynth's own default first; Debian's packages of General MIDI soundfonts all
     // register the second.
     QStringList candidates;
-    if (fluid_settings_t* settings = new_fluid_settings()) {
+    const FluidSynthLibrary* api = fluidSynth();
+    if (fluid_settings_t* settings = api ? api->new_fluid_settings() : nullptr) {
         char* path = nullptr;
-        if (fluid_settings_dupstr(settings, "synth.default-soundfont", &path) == FLUID_OK && path)
+        if (api->fluid_settings_dupstr(settings, "synth.default-soundfont", &path) == FLUID_OK && path)
             candidates.append(QString::fromLocal8Bit(path));
-        fluid_free(path);
-        delete_fluid_settings(settings);
+        api->fluid_free(path);
+        api->delete_fluid_settings(settings);
     }
     candidates.append(QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2"));
     for (const QString& candidate : candidates)
@@ -130,36 +137,40 @@ QString Synthesizer::defaultSoundfont()
     return candidates.constLast();
 }
 
-void Synthesizer::load(int sampleRate, const QString& soundfont)
+void Synthesizer::load()
 {
-    auto fluid = std::make_unique<FluidSynthHandles>();
-    if (!QFileInfo(soundfont).isFile()) {
+    const FluidSynthLibrary* api = fluidSynth();
+    const QString soundfont = m_soundfont.isEmpty() ? defaultSoundfont() : m_soundfont;
+    auto fluid = api ? std::make_unique<FluidSynthHandles>(*api) : nullptr;
+    if (!fluid) {
+        // Without FluidSynth there is nothing to load; opening it has said so.
+    } else if (!QFileInfo(soundfont).isFile()) {
         warnOnce(QStringLiteral("no General MIDI soundfont at %1, so the music plays silently; "
                                 "the package %2 provides one")
                      .arg(soundfont.isEmpty() ? QStringLiteral("(none configured)") : soundfont,
                           QLatin1String(SoundfontPackage)));
         fluid.reset();
     } else {
-        fluid->settings = new_fluid_settings();
+        fluid->settings = api->new_fluid_settings();
         if (fluid->settings) {
-            fluid_settings_setnum(fluid->settings, "synth.sample-rate", sampleRate);
+            api->fluid_settings_setnum(fluid->settings, "synth.sample-rate", m_sampleRate);
             // Samples load when a preset is selected or pinned; prepare() pins them ahead of the song.
-            fluid_settings_setint(fluid->settings, "synth.dynamic-sample-loading", 1);
+            api->fluid_settings_setint(fluid->settings, "synth.dynamic-sample-loading", 1);
             // The threads that use the synthesizer take turns through m_useMutex, which the
             // audio thread never waits for, so it needs no lock of its own that it could wait on.
-            fluid_settings_setint(fluid->settings, "synth.threadsafe-api", 0);
-            fluid_settings_setint(fluid->settings, "synth.reverb.active", 1);
-            fluid_settings_setint(fluid->settings, "synth.chorus.active", 1);
-            fluid->synth = new_fluid_synth(fluid->settings);
+            api->fluid_settings_setint(fluid->settings, "synth.threadsafe-api", 0);
+            api->fluid_settings_setint(fluid->settings, "synth.reverb.active", 1);
+            api->fluid_settings_setint(fluid->settings, "synth.chorus.active", 1);
+            fluid->synth = api->new_fluid_synth(fluid->settings);
         }
         if (fluid->synth) {
-            fluid_sfloader_t* loader = new_fluid_defsfloader(fluid->settings);
+            fluid_sfloader_t* loader = api->new_fluid_defsfloader(fluid->settings);
             if (loader) {
-                fluid_sfloader_set_callbacks(loader, openSoundfont, readSoundfont, seekSoundfont, tellSoundfont,
-                                             closeSoundfont);
-                fluid_synth_add_sfloader(fluid->synth, loader);
+                api->fluid_sfloader_set_callbacks(loader, openSoundfont, readSoundfont, seekSoundfont, tellSoundfont,
+                                                  closeSoundfont);
+                api->fluid_synth_add_sfloader(fluid->synth, loader);
             }
-            fluid->soundfontId = fluid_synth_sfload(fluid->synth, soundfont.toLocal8Bit().constData(), 1);
+            fluid->soundfontId = api->fluid_synth_sfload(fluid->synth, soundfont.toLocal8Bit().constData(), 1);
         }
         if (!fluid->synth || fluid->soundfontId == FLUID_FAILED) {
             warnOnce(QStringLiteral("the soundfont %1 could not be loaded, so the music plays silently; "
@@ -185,6 +196,7 @@ void Synthesizer::load(int sampleRate, const QString& soundfont)
 void Synthesizer::prepare(const MidiSong& song)
 {
     std::vector<ProgramChoice> choices = programChoices(song);
+    startLoading();
     std::lock_guard use(m_useMutex);
     if (!ready()) {
         m_waiting = std::move(choices);
@@ -193,28 +205,29 @@ void Synthesizer::prepare(const MidiSong& song)
     if (!m_fluid)
         return;
     // The previous song's presets leave the channels first, so letting them go frees them now.
-    fluid_synth_system_reset(m_fluid->synth);
+    m_fluid->api.fluid_synth_system_reset(m_fluid->synth);
     hold(*m_fluid, choices);
 }
 
 void Synthesizer::hold(FluidSynthHandles& fluid, const std::vector<ProgramChoice>& choices)
 {
-    fluid_sfont_t* soundfont = fluid_synth_get_sfont_by_id(fluid.synth, fluid.soundfontId);
+    const FluidSynthLibrary& api = fluid.api;
+    fluid_sfont_t* soundfont = api.fluid_synth_get_sfont_by_id(fluid.synth, fluid.soundfontId);
     if (!soundfont)
         return;
     std::vector<ProgramChoice> wanted;
     for (const ProgramChoice& choice : choices)
-        if (const std::optional<ProgramChoice> preset = presetFor(soundfont, choice))
+        if (const std::optional<ProgramChoice> preset = presetFor(api, soundfont, choice))
             wanted.push_back(*preset);
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     // Pinned before the others are let go, so that samples both share stay in memory.
     for (const ProgramChoice& preset : wanted)
         if (!std::binary_search(fluid.held.begin(), fluid.held.end(), preset))
-            fluid_synth_pin_preset(fluid.synth, fluid.soundfontId, preset.bank, preset.program);
+            api.fluid_synth_pin_preset(fluid.synth, fluid.soundfontId, preset.bank, preset.program);
     for (const ProgramChoice& preset : fluid.held)
         if (!std::binary_search(wanted.begin(), wanted.end(), preset))
-            fluid_synth_unpin_preset(fluid.synth, fluid.soundfontId, preset.bank, preset.program);
+            api.fluid_synth_unpin_preset(fluid.synth, fluid.soundfontId, preset.bank, preset.program);
     fluid.held = std::move(wanted);
 }
 
@@ -235,6 +248,7 @@ bool Synthesizer::ready() const noexcept { return m_ready.load(std::memory_order
 
 bool Synthesizer::waitUntilReady(int timeoutMs)
 {
+    startLoading();
     std::unique_lock lock(m_readyMutex);
     return m_readyChanged.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
                                    [this] { return ready(); });
@@ -245,37 +259,39 @@ bool Synthesizer::audible() const noexcept { return ready() && m_fluid != nullpt
 void Synthesizer::reset() noexcept
 {
     if (audible())
-        fluid_synth_system_reset(m_fluid->synth);
+        m_fluid->api.fluid_synth_system_reset(m_fluid->synth);
 }
 
 void Synthesizer::silence() noexcept
 {
     if (!audible())
         return;
+    const FluidSynthLibrary& api = m_fluid->api;
     fluid_synth_t* synth = m_fluid->synth;
-    fluid_synth_all_sounds_off(synth, -1);
-    const int channels = fluid_synth_count_midi_channels(synth);
+    api.fluid_synth_all_sounds_off(synth, -1);
+    const int channels = api.fluid_synth_count_midi_channels(synth);
     for (int channel = 0; channel < channels; ++channel)
-        fluid_synth_cc(synth, channel, 121, 0);
+        api.fluid_synth_cc(synth, channel, 121, 0);
 }
 
 void Synthesizer::send(const MidiEvent& event, const MidiSong& song) noexcept
 {
     if (!audible())
         return;
+    const FluidSynthLibrary& api = m_fluid->api;
     fluid_synth_t* synth = m_fluid->synth;
     const int channel = event.status & 0x0F;
     switch (event.status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth, channel, event.data1); break;
-    case 0x90: fluid_synth_noteon(synth, channel, event.data1, event.data2); break;
-    case 0xA0: fluid_synth_key_pressure(synth, channel, event.data1, event.data2); break;
-    case 0xB0: fluid_synth_cc(synth, channel, event.data1, event.data2); break;
-    case 0xC0: fluid_synth_program_change(synth, channel, event.data1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, channel, event.data1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, channel, event.data1 | (event.data2 << 7)); break;
+    case 0x80: api.fluid_synth_noteoff(synth, channel, event.data1); break;
+    case 0x90: api.fluid_synth_noteon(synth, channel, event.data1, event.data2); break;
+    case 0xA0: api.fluid_synth_key_pressure(synth, channel, event.data1, event.data2); break;
+    case 0xB0: api.fluid_synth_cc(synth, channel, event.data1, event.data2); break;
+    case 0xC0: api.fluid_synth_program_change(synth, channel, event.data1); break;
+    case 0xD0: api.fluid_synth_channel_pressure(synth, channel, event.data1); break;
+    case 0xE0: api.fluid_synth_pitch_bend(synth, channel, event.data1 | (event.data2 << 7)); break;
     case 0xF0:
         if (event.sysexLength > 0)
-            fluid_synth_sysex(synth, reinterpret_cast<const char*>(song.sysexBytes.data() + event.sysexOffset),
+            api.fluid_synth_sysex(synth, reinterpret_cast<const char*>(song.sysexBytes.data() + event.sysexOffset),
                               static_cast<int>(event.sysexLength), nullptr, nullptr, nullptr, 0);
         break;
     default: break;
@@ -286,7 +302,7 @@ void Synthesizer::write(float* left, float* right, int frames) noexcept
 {
     if (audible()) {
         // write_float mixes reverb and chorus into the two channels.
-        fluid_synth_write_float(m_fluid->synth, frames, left, 0, 1, right, 0, 1);
+        m_fluid->api.fluid_synth_write_float(m_fluid->synth, frames, left, 0, 1, right, 0, 1);
     } else {
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);

@@ -16,7 +16,8 @@
 struct FluidSynthHandles;
 
 // The one synthesizer of a run, with its soundfont. The soundfont loads on a thread of its own,
-// so that creating this does not wait for it; until ready() the synthesizer must not be used.
+// so that nothing waits for it; until ready() the synthesizer must not be used. The loading
+// starts at startLoading(), or at the first prepare() or waitUntilReady() if that comes first.
 // Where there is no soundfont, it stays silent, and says once on standard error what is missing.
 //
 // Only the samples of the presets a song may select are in memory: prepare() loads them at
@@ -35,6 +36,8 @@ public:
 
     static QString defaultSoundfont();
 
+    // Starts loading FluidSynth and the soundfont; later calls do nothing.
+    void startLoading();
     bool ready() const noexcept;
     bool waitUntilReady(int timeoutMs);
     bool audible() const noexcept;
@@ -77,7 +80,7 @@ public:
     void write(float* left, float* right, int frames) noexcept override;
 
 private:
-    void load(int sampleRate, const QString& soundfont);
+    void load();
     void hold(FluidSynthHandles& fluid, const std::vector<ProgramChoice>& choices);
 
     std::unique_ptr<FluidSynthHandles> m_fluid;
@@ -86,5 +89,8 @@ private:
     std::vector<ProgramChoice> m_waiting;  // asked for before the soundfont was ready
     std::mutex m_readyMutex;
     std::condition_variable m_readyChanged;
+    const int m_sampleRate;
+    const QString m_soundfont;
+    std::once_flag m_loadStarted;
     std::thread m_loader;
 };

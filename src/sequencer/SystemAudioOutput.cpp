@@ -1,22 +1,25 @@
 #include "SystemAudioOutput.h"
 
-#include "FluidLog.h"
-
-#include <fluidsynth.h>
+#include "FluidSynthLibrary.h"
 
 #include <algorithm>
 #include <chrono>
 
 struct FluidDriverHandles {
+    explicit FluidDriverHandles(const FluidSynthLibrary& library) : api(library) {}
+    FluidDriverHandles(const FluidDriverHandles&) = delete;
+    FluidDriverHandles& operator=(const FluidDriverHandles&) = delete;
+
+    const FluidSynthLibrary& api;
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
 
     ~FluidDriverHandles()
     {
         if (driver)
-            delete_fluid_audio_driver(driver);
+            api.delete_fluid_audio_driver(driver);
         if (settings)
-            delete_fluid_settings(settings);
+            api.delete_fluid_settings(settings);
     }
 };
 
@@ -39,7 +42,6 @@ int driverCallback(void* data, int len, int nfx, float* fx[], int nout, float* o
 
 SystemAudioOutput::SystemAudioOutput(std::vector<std::string> drivers) : m_drivers(std::move(drivers))
 {
-    quietFluidSynthLog();
     m_control = std::thread([this] { control(); });
 }
 
@@ -120,17 +122,18 @@ void SystemAudioOutput::control()
 void SystemAudioOutput::open()
 {
     m_openings.fetch_add(1);
-    for (const std::string& name : m_drivers) {
-        auto handles = std::make_unique<FluidDriverHandles>();
-        handles->settings = new_fluid_settings();
+    const FluidSynthLibrary* api = fluidSynth();
+    for (const std::string& name : api ? m_drivers : std::vector<std::string>{}) {
+        auto handles = std::make_unique<FluidDriverHandles>(*api);
+        handles->settings = api->new_fluid_settings();
         if (!handles->settings)
             continue;
-        fluid_settings_setstr(handles->settings, "audio.driver", name.c_str());
-        fluid_settings_setnum(handles->settings, "synth.sample-rate", SampleRate);
-        fluid_settings_setint(handles->settings, "audio.period-size", PeriodFrames);
-        fluid_settings_setint(handles->settings, "audio.periods", 2);
-        fluid_settings_setstr(handles->settings, "audio.pulseaudio.media-role", "music");
-        handles->driver = new_fluid_audio_driver2(handles->settings, driverCallback, this);
+        api->fluid_settings_setstr(handles->settings, "audio.driver", name.c_str());
+        api->fluid_settings_setnum(handles->settings, "synth.sample-rate", SampleRate);
+        api->fluid_settings_setint(handles->settings, "audio.period-size", PeriodFrames);
+        api->fluid_settings_setint(handles->settings, "audio.periods", 2);
+        api->fluid_settings_setstr(handles->settings, "audio.pulseaudio.media-role", "music");
+        handles->driver = api->new_fluid_audio_driver2(handles->settings, driverCallback, this);
         if (handles->driver) {
             m_driver = handles.release();
             return;

@@ -162,6 +162,7 @@ private slots:
     void eachOpenStartsFromAResetSynthesizer();
     void playIssuedWhileTheSoundfontLoadsStartsWhenReady();
     void aMissingSoundfontPlaysOnSilently();
+    void theSoundfontLoadsOnlyOnceAskedTo();
     void theOutputRestsWhileNothingIsOpen();
     void withoutAnySoundOutputFilesStillEndOnTheDevicesThread();
     void theNextFileOpensTheSoundOutputAfresh();
@@ -474,6 +475,18 @@ void SequencerDeviceTest::aMissingSoundfontPlaysOnSilently()
     rig.render(300);
     QCOMPARE(rig.device->mode(), SequencerDevice::ModeStopped);
     QCOMPARE(rig.notifies->count(), 1);
+}
+
+// The program builds and shows its window before FluidSynth and the soundfont load.
+void SequencerDeviceTest::theSoundfontLoadsOnlyOnceAskedTo()
+{
+    Synthesizer synthesizer(44100, m_dir.filePath(QStringLiteral("no such soundfont.sf2")), true);
+    QThread::msleep(300);
+    QVERIFY(!synthesizer.ready());
+    synthesizer.startLoading();
+    synthesizer.startLoading();
+    QVERIFY(synthesizer.waitUntilReady(30000));
+    QVERIFY(!synthesizer.audible());
 }
 
 void SequencerDeviceTest::theOutputRestsWhileNothingIsOpen()
