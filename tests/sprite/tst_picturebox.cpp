@@ -24,8 +24,9 @@ private slots:
     void windowShowsThePersistentImageAfterAMove();
     void childrenAreClippedByTheInnerArea();
     void movingAChildRepaintsOnlyWhatItUncovers();
-    void clearingAClearBoxRepaintsNothing();
+    void onlyWhatHasChangedSinceItWasPaintedRepaints();
     void emptyStripOverEmptyFrameMovesWithoutRepainting();
+    void stripWhoseTitleIsOutOfViewMovesWithoutRepainting();
     void stripThatShowsSomethingMovesOnScreenAtOnce_data();
     void stripThatShowsSomethingMovesOnScreenAtOnce();
     void drawingWhileHiddenUsesTheNewSize();
@@ -227,6 +228,14 @@ void TestPictureBox::childrenAreClippedByTheInnerArea()
 
 namespace {
 
+// A change is compared with what was painted once the drawing is done, and the
+// repaint that may follow comes one round of events later.
+void settle()
+{
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+}
+
 struct PaintedArea : QObject {
     QRegion painted;
     bool eventFilter(QObject*, QEvent* event) override
@@ -266,8 +275,9 @@ void TestPictureBox::movingAChildRepaintsOnlyWhatItUncovers()
     QVERIFY2(framePaint.painted.boundingRect().width() <= 1, "the frame was repainted, not moved");
 }
 
-// The player clears its progress bar on every tick, also while it is stopped.
-void TestPictureBox::clearingAClearBoxRepaintsNothing()
+// The player clears its progress bar and draws it again on every tick, also while
+// it is stopped, mostly to the pixels it had.
+void TestPictureBox::onlyWhatHasChangedSinceItWasPaintedRepaints()
 {
     QWidget window;
     window.resize(200, 50);
@@ -277,20 +287,34 @@ void TestPictureBox::clearingAClearBoxRepaintsNothing()
     bar.setBackColor(QColor(0, 0, 128));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    bar.cls();
-    QCoreApplication::processEvents();
+    settle();
 
     PaintedArea barPaint;
     bar.installEventFilter(&barPaint);
     bar.cls();
-    QCoreApplication::processEvents();
+    settle();
     QVERIFY2(barPaint.painted.isEmpty(), "a box that was already clear was repainted");
 
     bar.fillBox(0, 0, 49, 9, Qt::red);
     bar.cls();
-    QCoreApplication::processEvents();
-    QVERIFY(!barPaint.painted.isEmpty());
-    QCOMPARE(bar.surface().image().pixel(10, 5), QColor(0, 0, 128).rgb());
+    settle();
+    QVERIFY2(barPaint.painted.isEmpty(), "a drawing cleared before it was shown was repainted");
+
+    bar.fillBox(0, 0, 49, 9, Qt::red);
+    settle();
+    QCOMPARE(barPaint.painted.boundingRect(), QRect(0, 0, 50, 10));
+    QCOMPARE(window.grab().toImage().pixel(25, 5), qRgb(255, 0, 0));
+
+    // A tick: the same bar again, then one a pixel longer.
+    barPaint.painted = QRegion();
+    bar.cls();
+    bar.fillBox(0, 0, 49, 9, Qt::red);
+    settle();
+    QVERIFY2(barPaint.painted.isEmpty(), "the same drawing again was repainted");
+    bar.cls();
+    bar.fillBox(0, 0, 50, 9, Qt::red);
+    settle();
+    QCOMPARE(barPaint.painted.boundingRect(), QRect(50, 0, 1, 10));
 
     // A drawing that comes through the surface's handle counts as well.
     bar.surface().pixels().setPixel(3, 3, qRgb(255, 255, 255));
@@ -356,6 +380,33 @@ void TestPictureBox::emptyStripOverEmptyFrameMovesWithoutRepainting()
     const QImage shown = f.window.grab().toImage();
     QVERIFY(!hasText(shown, QRect(0, 0, 70, 40)));
     QVERIFY(hasText(shown, QRect(70, 0, 30, 40)));
+}
+
+void TestPictureBox::stripWhoseTitleIsOutOfViewMovesWithoutRepainting()
+{
+    StripInFrame f;
+    f.strip.print(QStringLiteral("title"));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.strip.setLeft(-200);
+    QCOMPARE(f.strip.geometry().x(), -200);
+    settle();
+
+    PaintedArea framePaint;
+    PaintedArea stripPaint;
+    f.frame.installEventFilter(&framePaint);
+    f.strip.installEventFilter(&stripPaint);
+    for (int tick = 0; tick < 30; ++tick)
+        f.strip.setLeft(f.strip.left() - 1);
+    settle();
+    QVERIFY2(stripPaint.painted.isEmpty() && framePaint.painted.isEmpty(), "an unseen move was repainted");
+    QCOMPARE(f.strip.left(), -230.0);
+
+    // Back into view: the title shows where the strip now is.
+    f.strip.setLeft(-2);
+    QCOMPARE(f.strip.geometry().x(), -2);
+    settle();
+    QVERIFY(!stripPaint.painted.isEmpty());
+    QVERIFY(hasText(f.window.grab().toImage(), QRect(0, 0, 30, 40)));
 }
 
 void TestPictureBox::stripThatShowsSomethingMovesOnScreenAtOnce_data()

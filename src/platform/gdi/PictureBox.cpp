@@ -33,7 +33,7 @@ PictureBox::PictureBox(QWidget* parent)
         m_erased = false;
         placeOnScreen();
         placeChildrenOnScreen();
-        update(area);
+        holdChange(area);
     });
     m_inner = QWidget::geometry();
     followGeometry();
@@ -71,25 +71,85 @@ void PictureBox::setOuterPixels(const QRect& outer)
     const QRect inner(outer.x() + border, outer.y() + border, std::max(0, outer.width() - 2 * border),
                       std::max(0, outer.height() - 2 * border));
     const bool moveOnly = inner.size() == m_inner.size();
+    const bool unseen = moveOnly && blendsIntoContainer(inner);
     m_inner = inner;
-    if (moveOnly && blendsIntoContainer())
+    if (unseen)
         return;
     placeOnScreen();
     followGeometry();
 }
 
-// The player's title strip moves on every tick, also while it is empty: an
-// empty box over an empty container of its colour shows nothing of its own,
-// so it may stay where it is on screen until something makes it show.
-bool PictureBox::blendsIntoContainer() const
+// The player's title strip moves on every tick, also while it is empty or only
+// the empty part of it is in view. Over an empty container of its colour, a box
+// whose part in view shows nothing but its back colour, where it is on screen and
+// where it is going, shows nothing of its own; it may stay where it is on screen
+// until something makes it show.
+bool PictureBox::blendsIntoContainer(const QRect& goingTo) const
 {
     const auto* container = qobject_cast<const PictureBox*>(parentWidget());
-    if (!container || !isVisible() || m_border || !m_erased || !m_picture.isNull()
+    if (!container || !isVisible() || m_border || !m_picture.isNull() || m_flushPosted
         || !findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
         return false;
     const QList<QWidget*> neighbours = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    return neighbours.size() == 1 && container->m_erased && container->m_picture.isNull()
-           && container->m_backColor == m_backColor;
+    if (neighbours.size() != 1 || !container->m_erased || !container->m_picture.isNull()
+        || container->m_backColor != m_backColor)
+        return false;
+    return m_erased || (showsOnlyBackColourAt(QWidget::geometry()) && showsOnlyBackColourAt(goingTo));
+}
+
+// Whether the part of the image that lies inside the container, with the box
+// placed at `placed`, is all back colour.
+bool PictureBox::showsOnlyBackColourAt(const QRect& placed) const
+{
+    const QRect inView = (placed & parentWidget()->rect()).translated(-placed.topLeft()) & m_surface.rect();
+    const QRgb back = m_backColor.rgb();
+    const QImage& image = m_surface.image();
+    for (int y = inView.top(); y <= inView.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(row + inView.left(), row + inView.right() + 1, [back](QRgb pixel) { return pixel == back; }))
+            return false;
+    }
+    return true;
+}
+
+// The player clears its progress bar and draws it again on every tick, mostly
+// to the same pixels; comparing once the drawing is done, against what was last
+// painted, repaints only what has changed.
+void PictureBox::holdChange(const QRect& area)
+{
+    m_unflushed |= area;
+    if (m_flushPosted)
+        return;
+    m_flushPosted = true;
+    QMetaObject::invokeMethod(this, &PictureBox::flushChanges, Qt::QueuedConnection);
+}
+
+void PictureBox::flushChanges()
+{
+    m_flushPosted = false;
+    const QRect area = m_unflushed & m_surface.rect();
+    m_unflushed = QRect();
+    if (area.isEmpty())
+        return;
+    if (m_shown.size() != m_surface.size()) {
+        update(area);
+        return;
+    }
+    const QImage& image = m_surface.image();
+    QRect differs;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* now = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const auto* shown = reinterpret_cast<const QRgb*>(m_shown.constScanLine(y));
+        const auto [first, rest] = std::mismatch(now + area.left(), now + area.right() + 1, shown + area.left());
+        if (first == now + area.right() + 1)
+            continue;
+        int last = area.right();
+        while (now[last] == shown[last])
+            --last;
+        differs |= QRect(static_cast<int>(first - now), y, last - static_cast<int>(first - now) + 1, 1);
+    }
+    if (!differs.isEmpty())
+        update(differs);
 }
 
 void PictureBox::placeOnScreen()
@@ -281,7 +341,18 @@ void PictureBox::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect area = event->rect();
-    painter.drawImage(area.topLeft(), m_surface.image(), area);
+    const QImage& image = m_surface.image();
+    painter.drawImage(area.topLeft(), image, area);
+    painter.end();
+    // No pixel of the image is transparent, so one that is stands for "not known to be shown".
+    if (m_shown.size() != image.size()) {
+        m_shown = QImage(image.size(), QImage::Format_ARGB32);
+        m_shown.fill(Qt::transparent);
+    }
+    const QRect copied = area & image.rect();
+    for (int y = copied.top(); y <= copied.bottom(); ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(image.constScanLine(y)) + copied.left(), copied.width(),
+                    reinterpret_cast<QRgb*>(m_shown.scanLine(y)) + copied.left());
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event)

@@ -95,7 +95,10 @@ protected:
 private:
     double containerUnitsX() const;
     double containerUnitsY() const;
-    bool blendsIntoContainer() const;
+    bool blendsIntoContainer(const QRect& goingTo) const;
+    bool showsOnlyBackColourAt(const QRect& placed) const;
+    void holdChange(const QRect& area);
+    void flushChanges();
     void placeOnScreen();
     void placeChildrenOnScreen();
     void followGeometry();
@@ -114,5 +117,8 @@ private:
     double m_currentY = 0.0;
     bool m_erased = false;  // nothing drawn since the image was last erased
     QRect m_inner;          // where the inner area lies in the container, in its pixels
+    QImage m_shown;         // what was last painted; transparent where nothing was
+    QRect m_unflushed;      // changed since it was last compared with what was painted
+    bool m_flushPosted = false;
     QPointer<BorderFrame> m_frame;
 };
