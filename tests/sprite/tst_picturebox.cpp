@@ -343,6 +343,19 @@ struct StripInFrame {
         strip.setGeometryUnits(100, 0, 1500, 40);
         window.show();
     }
+
+    // Moves the strip left a pixel a tick, as the player's timer does; whether anything was repainted.
+    bool ticksRepaint(int ticks)
+    {
+        PaintedArea stripPaint;
+        PaintedArea framePaint;
+        strip.installEventFilter(&stripPaint);
+        frame.installEventFilter(&framePaint);
+        for (int tick = 0; tick < ticks; ++tick)
+            strip.setLeft(strip.left() - 1);
+        settle();
+        return !stripPaint.painted.isEmpty() || !framePaint.painted.isEmpty();
+    }
 };
 
 bool hasText(const QImage& image, const QRect& area)
@@ -361,17 +374,9 @@ void TestPictureBox::emptyStripOverEmptyFrameMovesWithoutRepainting()
 {
     StripInFrame f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-    QCoreApplication::processEvents();
+    settle();
 
-    PaintedArea stripPaint;
-    PaintedArea framePaint;
-    f.strip.installEventFilter(&stripPaint);
-    f.frame.installEventFilter(&framePaint);
-    for (int tick = 0; tick < 30; ++tick)
-        f.strip.setLeft(f.strip.left() - 1);
-    QCoreApplication::processEvents();
-    QVERIFY2(stripPaint.painted.isEmpty(), "an empty strip was repainted");
-    QVERIFY2(framePaint.painted.isEmpty(), "an empty frame was repainted");
+    QVERIFY2(!f.ticksRepaint(30), "an empty strip was repainted");
     QCOMPARE(f.strip.left(), 70.0);
     QCOMPARE(f.strip.outerPixels(), QRect(70, 0, 1500, 40));
 
@@ -391,17 +396,12 @@ void TestPictureBox::stripWhoseTitleIsOutOfViewMovesWithoutRepainting()
     QCOMPARE(f.strip.geometry().x(), -200);
     settle();
 
-    PaintedArea framePaint;
-    PaintedArea stripPaint;
-    f.frame.installEventFilter(&framePaint);
-    f.strip.installEventFilter(&stripPaint);
-    for (int tick = 0; tick < 30; ++tick)
-        f.strip.setLeft(f.strip.left() - 1);
-    settle();
-    QVERIFY2(stripPaint.painted.isEmpty() && framePaint.painted.isEmpty(), "an unseen move was repainted");
+    QVERIFY2(!f.ticksRepaint(30), "an unseen move was repainted");
     QCOMPARE(f.strip.left(), -230.0);
 
     // Back into view: the title shows where the strip now is.
+    PaintedArea stripPaint;
+    f.strip.installEventFilter(&stripPaint);
     f.strip.setLeft(-2);
     QCOMPARE(f.strip.geometry().x(), -2);
     settle();
