@@ -349,10 +349,12 @@ void PictureBox::paintEvent(QPaintEvent* event)
         m_shown = QImage(image.size(), QImage::Format_ARGB32);
         m_shown.fill(Qt::transparent);
     }
-    const QRect copied = area & image.rect();
-    for (int y = copied.top(); y <= copied.bottom(); ++y)
-        std::copy_n(reinterpret_cast<const QRgb*>(image.constScanLine(y)) + copied.left(), copied.width(),
-                    reinterpret_cast<QRgb*>(m_shown.scanLine(y)) + copied.left());
+    for (const QRect& painted : event->region()) {
+        const QRect copied = painted & image.rect();
+        for (int y = copied.top(); y <= copied.bottom(); ++y)
+            std::copy_n(reinterpret_cast<const QRgb*>(image.constScanLine(y)) + copied.left(), copied.width(),
+                        reinterpret_cast<QRgb*>(m_shown.scanLine(y)) + copied.left());
+    }
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event)
@@ -389,6 +391,8 @@ void PictureBox::followGeometry()
     const bool erased = m_erased && m_picture.isNull();
     m_surface.resize(QWidget::size(), m_backColor);
     m_erased = erased;
+    // More or less of a child not yet moved on screen may now be in view.
+    placeChildrenOnScreen();
     placeFrame();
 }
 
