@@ -101,6 +101,7 @@ Synthesizer::Synthesizer(int sampleRate, const QString& soundfont, bool load)
     : m_sampleRate(sampleRate), m_soundfont(soundfont)
 {
     if (!load) {
+        // Nothing will load, so startLoading() finds it done.
         std::call_once(m_loadStarted, [] {});
         m_ready.store(true, std::memory_order_release);
     }
