@@ -246,30 +246,62 @@ struct PaintedArea : QObject {
     }
 };
 
+// A black frame 300 x 60 pixels on a shown window with an empty black strip in it.
+struct StripInFrame {
+    QWidget window;
+    PictureBox frame{&window};
+    PictureBox strip{&frame};
+
+    StripInFrame()
+    {
+        window.resize(400, 100);
+        // Coloured before they are sized, as the player's are: a resize keeps them clear.
+        frame.setBackColor(Qt::black);
+        frame.setScaleMode(PictureBox::Pixels);
+        frame.setGeometryUnits(0, 0, 300 * 15, 60 * 15);
+        strip.setBackColor(Qt::black);
+        strip.setForeColor(Qt::white);
+        strip.setGeometryUnits(100, 0, 1500, 40);
+        window.show();
+    }
+
+    // Moves the strip left a pixel a tick, as the player's timer does; whether anything was repainted.
+    bool ticksRepaint(int ticks)
+    {
+        PaintedArea stripPaint;
+        PaintedArea framePaint;
+        strip.installEventFilter(&stripPaint);
+        frame.installEventFilter(&framePaint);
+        for (int tick = 0; tick < ticks; ++tick)
+            strip.setLeft(strip.left() - 1);
+        settle();
+        return !stripPaint.painted.isEmpty() || !framePaint.painted.isEmpty();
+    }
+};
+
+bool hasText(const QImage& image, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != qRgb(0, 0, 0))
+                return true;
+    return false;
+}
+
 } // namespace
 
 void TestPictureBox::movingAChildRepaintsOnlyWhatItUncovers()
 {
-    QWidget window;
-    window.resize(400, 100);
-    PictureBox frame(&window);
-    frame.setScaleMode(PictureBox::Pixels);
-    frame.setGeometryUnits(0, 0, 300 * 15, 60 * 15);
-    frame.setBackColor(Qt::black);
-    PictureBox strip(&frame);
-    strip.setGeometryUnits(100, 0, 1500, 40);
-    strip.setBackColor(Qt::black);
-    strip.setForeColor(Qt::white);
-    strip.print(QStringLiteral("title"));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCoreApplication::processEvents();
+    StripInFrame f;
+    f.strip.print(QStringLiteral("title"));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    settle();
 
     PaintedArea stripPaint;
     PaintedArea framePaint;
-    strip.installEventFilter(&stripPaint);
-    frame.installEventFilter(&framePaint);
-    strip.setLeft(strip.left() - 1);
+    f.strip.installEventFilter(&stripPaint);
+    f.frame.installEventFilter(&framePaint);
+    f.strip.setLeft(f.strip.left() - 1);
     QCoreApplication::processEvents();
     QVERIFY2(stripPaint.painted.boundingRect().width() <= 1, "the strip was repainted, not moved");
     QVERIFY2(framePaint.painted.boundingRect().width() <= 1, "the frame was repainted, not moved");
@@ -322,52 +354,6 @@ void TestPictureBox::onlyWhatHasChangedSinceItWasPaintedRepaints()
     bar.cls();
     QCOMPARE(bar.surface().image().pixel(3, 3), QColor(0, 0, 128).rgb());
 }
-
-namespace {
-
-// A black frame 300 x 60 pixels on a shown window with an empty black strip in it.
-struct StripInFrame {
-    QWidget window;
-    PictureBox frame{&window};
-    PictureBox strip{&frame};
-
-    StripInFrame()
-    {
-        window.resize(400, 100);
-        // Coloured before they are sized, as the player's are: a resize keeps them clear.
-        frame.setBackColor(Qt::black);
-        frame.setScaleMode(PictureBox::Pixels);
-        frame.setGeometryUnits(0, 0, 300 * 15, 60 * 15);
-        strip.setBackColor(Qt::black);
-        strip.setForeColor(Qt::white);
-        strip.setGeometryUnits(100, 0, 1500, 40);
-        window.show();
-    }
-
-    // Moves the strip left a pixel a tick, as the player's timer does; whether anything was repainted.
-    bool ticksRepaint(int ticks)
-    {
-        PaintedArea stripPaint;
-        PaintedArea framePaint;
-        strip.installEventFilter(&stripPaint);
-        frame.installEventFilter(&framePaint);
-        for (int tick = 0; tick < ticks; ++tick)
-            strip.setLeft(strip.left() - 1);
-        settle();
-        return !stripPaint.painted.isEmpty() || !framePaint.painted.isEmpty();
-    }
-};
-
-bool hasText(const QImage& image, const QRect& area)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixel(x, y) != qRgb(0, 0, 0))
-                return true;
-    return false;
-}
-
-} // namespace
 
 // The player moves its empty title strip on every tick while it is stopped.
 void TestPictureBox::emptyStripOverEmptyFrameMovesWithoutRepainting()
