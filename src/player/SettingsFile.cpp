@@ -3,11 +3,12 @@
 #include "IntegerRules.h"
 #include "NumberText.h"
 #include "PositionValue.h"
+#include "RegularFile.h"
 #include "SettingsHost.h"
 #include "SettingsLines.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -122,6 +123,24 @@ Fallback restoreStages(SettingsHost& host, SettingsLineReader& lines)
     return Fallback::None;
 }
 
+// The file's beginning, as far as it can hold the five lines: nothing when it
+// is missing, unreadable or no regular file. Of a longer file, a line that
+// the cap cuts short is no line at all, so the stage that needs it fails as
+// if the file ended before it.
+std::optional<QByteArray> settingsFileStart(const QString& path)
+{
+    try {
+        RegularFile file(path);
+        FileStart start = readAtMost(file, SettingsFileMaximumBytes);
+        file.close();
+        if (start.longer)
+            start.bytes.truncate(start.bytes.lastIndexOf('\r') + 1);
+        return start.bytes;
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
 QByteArray settingsText(const SettingsHost& host)
 {
     QByteArray text;
@@ -139,11 +158,12 @@ QByteArray settingsText(const SettingsHost& host)
 void restoreSettings(SettingsHost& host, const QString& path)
 {
     Fallback fallback = Fallback::Full;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        SettingsLineReader lines(file);
+    if (const std::optional<QByteArray> text = settingsFileStart(path)) {
+        QBuffer buffer;
+        buffer.setData(*text);
+        buffer.open(QIODevice::ReadOnly);
+        SettingsLineReader lines(buffer);
         fallback = restoreStages(host, lines);
-        file.close();
     }
     if (fallback == Fallback::Full)
         centreWindow(host);

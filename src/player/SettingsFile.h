@@ -8,11 +8,16 @@ class SettingsHost;
 // top in twips as number text, the folder list's path, and "1" or "0" for
 // Repeat and for Random.
 
+// A real file is a few dozen bytes, and a folder's path is at most 4 KiB;
+// whatever follows is never read.
+inline constexpr qint64 SettingsFileMaximumBytes = 8 * 1024;
+
 // Puts the window, the lists and the boxes back as the file at path says.
 // It never fails as a whole and shows nothing: a missing or damaged file
 // centres the window on the screen and shows the program's folder, and a
 // stored folder that cannot be shown any more shows the program's folder
-// under the stored position. The file is open only while this runs.
+// under the stored position. The file is open only while this runs; only a
+// regular file is read, never blocking, and never more than the cap.
 void restoreSettings(SettingsHost& host, const QString& path);
 
 // Replaces the file at path with the host's present settings. The new file

@@ -1,7 +1,6 @@
 #include "MidiFileReader.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -394,22 +393,17 @@ MidiSong MidiFileReader::readBytes(const QByteArray& bytes)
 
 MidiSong MidiFileReader::readFile(const QString& path)
 {
-    if (path.isEmpty())
-        refuse("no file name was given");
-    const QFileInfo info(path);
-    if (!info.exists())
-        refuse("the file does not exist");
-    if (!info.isFile())
-        refuse("the name is not that of a regular file");
-    if (info.size() > MaximumFileBytes)
+    FileStart start;
+    try {
+        RegularFile file(path);
+        if (file.sizeWhenOpened() > MaximumFileBytes)
+            refuse("the file is larger than a MIDI file can sensibly be");
+        start = readAtMost(file, MaximumFileBytes);
+    } catch (const FileError& error) {
+        refuse(error.what());
+    }
+    // It may have grown past the cap since it was measured.
+    if (start.longer)
         refuse("the file is larger than a MIDI file can sensibly be");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse("the file cannot be read: " + file.errorString().toStdString());
-    // A buffer of the file's own size, not of the cap: read(n) allocates all n bytes at once.
-    // The one byte more shows a file that has grown past the cap since it was measured.
-    const QByteArray bytes = file.read(std::min<qint64>(file.size(), MaximumFileBytes) + 1);
-    if (file.error() != QFileDevice::NoError)
-        refuse("the file cannot be read: " + file.errorString().toStdString());
-    return readBytes(bytes);
+    return readBytes(start.bytes);
 }

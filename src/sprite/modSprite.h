@@ -56,8 +56,10 @@ void ScrollBackground(PictureBox& view, PictureBox& source, std::int16_t dx, std
 
 // Reads the whole file into text, without the spaces at both ends: -1. On any
 // error text is empty: 0. A missing file in an existing folder is created
-// empty and reads as empty.
+// empty and reads as empty. Only a regular file is read (a FIFO, a device or
+// a folder fails at once), and only up to ReadWholeFileMaximumBytes.
 std::int16_t ReadWholeFile(QString fileName, QByteArray& text);
+inline constexpr qsizetype ReadWholeFileMaximumBytes = qsizetype{256} * 1024 * 1024;
 
 // Starts playing a wave file image and returns at once; a new call stops the
 // sound still playing. An empty text does nothing; bytes that are no wave

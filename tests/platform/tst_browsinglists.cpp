@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 class FixedVolumes : public VolumeSource {
@@ -54,6 +56,7 @@ private slots:
 
     void fileListMatchesPatternIgnoringCase();
     void fileListFollowsLinksAndSkipsBrokenOnes();
+    void fileListHoldsRegularFilesOnly();
     void fileListOfEmptyOrMissingFolderIsEmpty();
     void fileListReportsOnlyUserSelections();
 
@@ -143,6 +146,22 @@ void TestBrowsingLists::fileListFollowsLinksAndSkipsBrokenOnes()
     list.setPattern("*.mid");
     list.setPath(dir.path());
     QCOMPARE(entriesOf(list), (QStringList{"link.mid", "real.mid"}));
+}
+
+// Played, a device or a FIFO would block the window or never end.
+void TestBrowsingLists::fileListHoldsRegularFilesOnly()
+{
+    QTemporaryDir dir;
+    touch(dir.filePath("real.mid"));
+    for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"})
+        QVERIFY(QFile::link(device, dir.filePath(QFileInfo(device).fileName() + ".mid")));
+    QVERIFY(mkfifo(QFile::encodeName(dir.filePath("pipe.mid")).constData(), 0600) == 0);
+    QVERIFY(QFile::link(dir.filePath("pipe.mid"), dir.filePath("link to pipe.mid")));
+
+    FileList list;
+    list.setPattern("*.mid");
+    list.setPath(dir.path());
+    QCOMPARE(entriesOf(list), QStringList{"real.mid"});
 }
 
 void TestBrowsingLists::fileListOfEmptyOrMissingFolderIsEmpty()

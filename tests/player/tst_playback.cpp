@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool stripIsBlank(const PictureBox& strip)
@@ -47,6 +49,7 @@ private slots:
     void fullPathHasOneSeparator_data();
     void fullPathHasOneSeparator();
     void fileThatCannotOpenLeavesPlayingWithNothingOpen();
+    void entryThatBecameAFifoDoesNotHangTheWindow();
 
     void closingWhilePlayingStopsAndClosesDevice();
     void closingWhileMinimizedRestoresNormalState();
@@ -295,6 +298,23 @@ void TestPlayback::fileThatCannotOpenLeavesPlayingWithNothingOpen()
 
     QTest::mouseClick(w.comMAIN, Qt::LeftButton);
     QCOMPARE(w.comMAIN->text(), QString("Play"));
+}
+
+// Swapped in between the listing and the click, a FIFO blocked the open, and
+// the window with it, until a writer came.
+void TestPlayback::entryThatBecameAFifoDoesNotHangTheWindow()
+{
+    h->addFile(ScaleFile, "song.mid");
+    h->start();
+    frmMAIN& w = *h->window;
+    QCOMPARE(w.listFILE->listCount(), std::int16_t{1});
+    const QString path = h->programDir.filePath("song.mid");
+    QVERIFY(QFile::remove(path));
+    QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QCOMPARE(h->device->fileName(), h->folder() + "/song.mid");
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
 }
 
 void TestPlayback::closingWhilePlayingStopsAndClosesDevice()

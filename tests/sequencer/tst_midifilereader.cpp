@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 using namespace midibytes;
 
 namespace {
@@ -229,6 +231,8 @@ void MidiFileReaderTest::unusableFileNamesAreRefused_data()
     QTest::newRow("empty") << QString();
     QTest::newRow("missing") << QStringLiteral("no such file.mid");
     QTest::newRow("folder") << QStringLiteral("folder.mid");
+    QTest::newRow("FIFO, which would block the open") << QStringLiteral("fifo.mid");
+    QTest::newRow("link to /dev/zero") << QStringLiteral("zero.mid");
 }
 
 void MidiFileReaderTest::unusableFileNamesAreRefused()
@@ -236,6 +240,8 @@ void MidiFileReaderTest::unusableFileNamesAreRefused()
     QFETCH(QString, name);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.mid")));
+    QVERIFY(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.mid"))).constData(), 0600) == 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zero.mid"))));
     const QString path = name.isEmpty() ? QString() : dir.filePath(name);
     QVERIFY_THROWS_EXCEPTION(MidiFileError, MidiFileReader::readFile(path));
 }

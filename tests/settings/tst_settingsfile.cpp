@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 class TestSettingsFile : public QObject {
     Q_OBJECT
@@ -28,6 +29,8 @@ private slots:
     void restoreStepsInOrder_data();
     void restoreStepsInOrder();
     void restoreGoesOnWhenEvenTheProgramFolderIsRefused();
+    void restoreReadsOnlyTheStartOfARegularFile_data();
+    void restoreReadsOnlyTheStartOfARegularFile();
 
     void save_data();
     void save();
@@ -54,6 +57,7 @@ void TestSettingsFile::initTestCase()
 
 void TestSettingsFile::init()
 {
+    QDir(m_dir.filePath("Inital.dat")).removeRecursively();
     QFile::remove(m_dir.filePath("Inital.dat"));
 }
 
@@ -265,6 +269,51 @@ void TestSettingsFile::restoreGoesOnWhenEvenTheProgramFolderIsRefused()
     restoreSettings(host, m_dir.filePath("Inital.dat"));
     QCOMPARE(host.calls, (QStringList{"left 4260", "top 3270", "drive ", "folder /opt/orvalle/"}));
     QCOMPARE(host.path, QString());
+}
+
+// Each of these stood for "Inital.dat" and kept the window from showing: a
+// FIFO blocked the open, /dev/zero and a long file without line ends were
+// read to the end, however long that took.
+void TestSettingsFile::restoreReadsOnlyTheStartOfARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("calls");
+
+    const QStringList fallback{"left 4260", "top 3270", "drive /", "folder /opt/orvalle/"};
+    const QByteArray fiveLines(" 1920\r\n 1560\r\n/music\r\n1\r\n0\r\n");
+    const QStringList allStages{"left 1920", "top 1560", "drive /", "folder /music", "box 0 1", "box 1 0"};
+    const QByteArray overCap(SettingsFileMaximumBytes + 1, 'x');
+
+    QTest::newRow("a FIFO") << "fifo" << QByteArray() << fallback;
+    QTest::newRow("a link to /dev/zero") << "link to /dev/zero" << QByteArray() << fallback;
+    QTest::newRow("a folder") << "folder" << QByteArray() << fallback;
+    QTest::newRow("10 MB without a line end") << "file" << QByteArray(10'000'000, '7') << fallback;
+    QTest::newRow("five lines, then more than the cap") << "file" << fiveLines + overCap << allStages;
+    QTest::newRow("a folder line that the cap cuts short")
+        << "file" << " 1920\r\n 1560\r\n/music/" + overCap + "\r\n1\r\n0\r\n"
+        << QStringList{"left 1920", "top 1560", "drive /", "folder /opt/orvalle/"};
+}
+
+void TestSettingsFile::restoreReadsOnlyTheStartOfARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, calls);
+
+    const QString path = m_dir.filePath("Inital.dat");
+    if (kind == "fifo")
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (kind == "link to /dev/zero")
+        QVERIFY(QFile::link("/dev/zero", path));
+    else if (kind == "folder")
+        QVERIFY(QDir(m_dir.path()).mkdir("Inital.dat"));
+    else
+        writeSettings(bytes);
+
+    FakeSettingsHost host;
+    restoreSettings(host, path);
+    QCOMPARE(host.calls, calls);
 }
 
 void TestSettingsFile::save_data()

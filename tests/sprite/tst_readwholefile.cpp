@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestReadWholeFile : public QObject {
     Q_OBJECT
 
@@ -16,6 +18,8 @@ private slots:
     void missingFolderFails();
     void missingFileInAnExistingFolderIsCreatedEmpty();
     void folderNamedAsTheFileFails();
+    void whatIsNoRegularFileOrTooLargeFailsAtOnce_data();
+    void whatIsNoRegularFileOrTooLargeFailsAtOnce();
 
 private:
     QString write(const QByteArray& content);
@@ -122,6 +126,34 @@ void TestReadWholeFile::folderNamedAsTheFileFails()
     QByteArray text("left over");
     QCOMPARE(ReadWholeFile(m_dir.filePath(QStringLiteral("folder.wav")), text), std::int16_t(0));
     QVERIFY(text.isEmpty());
+}
+
+void TestReadWholeFile::whatIsNoRegularFileOrTooLargeFailsAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO, which would block the open") << "fifo";
+    QTest::newRow("a link to /dev/zero, which never ends") << "/dev/zero";
+    QTest::newRow("a file one byte over the cap") << "sparse";
+}
+
+void TestReadWholeFile::whatIsNoRegularFileOrTooLargeFailsAtOnce()
+{
+    QFETCH(QString, kind);
+    const QString path = m_dir.filePath(QStringLiteral("sound.wav"));
+    QFile::remove(path);
+    if (kind == "fifo") {
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == "sparse") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(ReadWholeFileMaximumBytes + 1));
+    } else {
+        QVERIFY(QFile::link(kind, path));
+    }
+    QByteArray text("left over");
+    QCOMPARE(ReadWholeFile(path, text), std::int16_t(0));
+    QVERIFY(text.isEmpty());
+    QFile::remove(path);
 }
 
 QTEST_GUILESS_MAIN(TestReadWholeFile)

@@ -3,10 +3,23 @@
 #include "NaturalOrder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <stdexcept>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool isRegularFile(const QString& path)
+{
+    struct stat target {};
+    return ::stat(QFile::encodeName(path).constData(), &target) == 0 && S_ISREG(target.st_mode);
+}
+
+}  // namespace
 
 QStringList matchingFiles(const QString& folder, const QString& pattern, qsizetype maxCount)
 {
@@ -15,6 +28,9 @@ QStringList matchingFiles(const QString& folder, const QString& pattern, qsizety
     const QDir dir(QDir::fromNativeSeparators(folder));
     const QStringList filters = pattern.split(u';', Qt::SkipEmptyParts);
     QStringList names = dir.entryList(filters, QDir::Files | QDir::Hidden, QDir::NoSort);
+    // Qt counts a link to a device or a FIFO as a file; played, such an entry
+    // would block the window or never end.
+    names.removeIf([&dir](const QString& name) { return !isRegularFile(dir.filePath(name)); });
     std::sort(names.begin(), names.end(), naturalLess);
     if (names.size() > maxCount)
         names.resize(maxCount);
