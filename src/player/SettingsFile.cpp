@@ -9,7 +9,10 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <exception>
@@ -141,13 +144,33 @@ std::optional<QByteArray> settingsFileStart(const QString& path)
     }
 }
 
+// A CR or an LF inside the folder would end its line early and make the
+// rest of the name read as the lines after it, so such a folder is saved as
+// its nearest ancestor whose name holds neither: the next start then shows a
+// real folder near it, and every other line reads back as it was written.
+QString folderThatReadsBack(const QString& folder)
+{
+    const QString path = QDir::fromNativeSeparators(folder);
+    const qsizetype firstBreak = path.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (firstBreak < 0)
+        return folder;
+    const qsizetype separator = path.lastIndexOf(u'/', firstBreak);
+    if (separator < 0)
+        return QString();
+    QString ancestor = path.left(separator);
+    // A drive's root keeps its separator: "/" or "C:/".
+    if (ancestor.isEmpty() || ancestor.endsWith(u':'))
+        ancestor = path.left(separator + 1);
+    return QDir::toNativeSeparators(ancestor);
+}
+
 QByteArray settingsText(const SettingsHost& host)
 {
     QByteArray text;
     const auto addLine = [&text](const QByteArray& line) { text += line + "\r\n"; };
     addLine(QByteArray::fromStdString(numberText(static_cast<float>(host.windowLeft()))));
     addLine(QByteArray::fromStdString(numberText(static_cast<float>(host.windowTop()))));
-    addLine(host.folder().toLocal8Bit());
+    addLine(folderThatReadsBack(host.folder()).toLocal8Bit());
     addLine(host.repeatFlag() == -1 ? "1" : "0");
     addLine(host.randomFlag() == -1 ? "1" : "0");
     return text;
@@ -185,4 +208,20 @@ bool saveSettings(const SettingsHost& host, const QString& path)
     if (file.write(text) != text.size() || !file.flush())
         return false;
     return file.commit();
+}
+
+void removeUnfinishedSaves(const QString& path)
+{
+    const QFileInfo settings(path);
+    // The save's temporary files are named as the file with a dot and six
+    // letters or digits; nothing else in the folder is touched.
+    const QRegularExpression ownPattern(
+        QStringLiteral("\\A%1\\.[A-Za-z0-9]{6}\\z").arg(QRegularExpression::escape(settings.fileName())));
+    QDirIterator entries(settings.absolutePath(), {settings.fileName() + QStringLiteral(".*")},
+                         QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
+        if (ownPattern.match(entry.fileName()).hasMatch() && entry.isFile() && !entry.isSymLink())
+            QFile::remove(entry.filePath());
+    }
 }

@@ -24,4 +24,10 @@ void restoreSettings(SettingsHost& host, const QString& path);
 // takes the old one's place only once it is completely written, so that a
 // failed save (a folder that cannot be written, a full disk) leaves the old
 // file whole; false then, and the settings of this run are lost.
+// A folder whose name holds a CR or an LF is saved as its nearest ancestor
+// without them, so that the file always reads back as it was written.
 bool saveSettings(const SettingsHost& host, const QString& path);
+
+// Removes what a save cut short (the program killed during it) left beside
+// the file at path: the save's own temporary files, and nothing else.
+void removeUnfinishedSaves(const QString& path);

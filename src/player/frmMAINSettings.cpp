@@ -50,7 +50,9 @@ private:
 void frmMAIN::RestoreSettings()
 {
     SettingsView view(*this);
-    restoreSettings(view, settingsFilePath(m_state.strPATH));
+    const QString path = settingsFilePath(m_state.strPATH);
+    removeUnfinishedSaves(path);
+    restoreSettings(view, path);
 }
 
 // A save that fails loses this run's settings and nothing more: the old file

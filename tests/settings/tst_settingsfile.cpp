@@ -38,6 +38,7 @@ private slots:
     void saveThenRestoreGivesBackTheSettings();
     void failedWriteLeavesTheOldFileWhole();
     void saveWhereNoFolderCanBeMadeFails();
+    void unfinishedSavesAreRemovedAndNothingElse();
 
     void location_data();
     void location();
@@ -330,6 +331,12 @@ void TestSettingsFile::save_data()
     QTest::newRow("negative") << -300.0 << -15.0 << "/" << 0 << -1 << QByteArray("-300\r\n-15\r\n/\r\n0\r\n1\r\n");
     QTest::newRow("fractional") << 1309.0909 << 2618.1818 << "/music" << 0 << 0
                                 << QByteArray(" 1309.091\r\n 2618.182\r\n/music\r\n0\r\n0\r\n");
+    QTest::newRow("a folder named with CR LF is saved as its parent")
+        << 0.0 << 0.0 << "/music/inj\r\n1\r\n1" << 0 << 0 << QByteArray(" 0\r\n 0\r\n/music\r\n0\r\n0\r\n");
+    QTest::newRow("a lone CR in a folder deeper down")
+        << 0.0 << 0.0 << "/music/a\rb/c/d" << 0 << -1 << QByteArray(" 0\r\n 0\r\n/music\r\n0\r\n1\r\n");
+    QTest::newRow("an LF in the first folder leaves the root")
+        << 0.0 << 0.0 << "/a\nb/c" << -1 << 0 << QByteArray(" 0\r\n 0\r\n/\r\n1\r\n0\r\n");
     QTest::newRow("folder in the system's narrow encoding")
         << 0.0 << 0.0 << QString::fromUtf8("/音楽/Café") << -1 << -1
         << QByteArray(" 0\r\n 0\r\n/\xe9\x9f\xb3\xe6\xa5\xbd/Caf\xc3\xa9\r\n1\r\n1\r\n");
@@ -415,6 +422,25 @@ void TestSettingsFile::saveWhereNoFolderCanBeMadeFails()
     FakeSettingsHost host;
     QVERIFY(!saveSettings(host, plainFile + "/Inital.dat"));
     QCOMPARE(contents(plainFile), QByteArray("not a folder"));
+}
+
+void TestSettingsFile::unfinishedSavesAreRemovedAndNothingElse()
+{
+    QTemporaryDir dir;
+    const QStringList leftovers{"Inital.dat.AbC123", "Inital.dat.zz9ZZ0"};
+    const QStringList others{"Inital.dat", "Inital.dat.AbC12", "Inital.dat.AbC1234", "Inital.dat.bak",
+                             "Inital.dat.AbC-12", "Other.dat.AbC123", "inital.dat.AbC123"};
+    for (const QString& name : leftovers + others) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(dir.path()).mkdir("Inital.dat.Folder"));
+    QVERIFY(QFile::link(dir.filePath("Other.dat.AbC123"), dir.filePath("Inital.dat.Link00")));
+
+    removeUnfinishedSaves(dir.filePath("Inital.dat"));
+    QStringList kept = others + QStringList{"Inital.dat.Folder", "Inital.dat.Link00"};
+    kept.sort();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), kept);
 }
 
 void TestSettingsFile::location_data()

@@ -44,9 +44,11 @@ private slots:
     void closeThenStartGivesBackPositionFolderAndModes();
     void minimizedAtCloseWritesTheNormalPosition();
     void failedSaveKeepsTheOldFileAndTheWindowCloses();
+    void programFolderNamedWithLineBreaksReadsBackAsItsParent();
+    void startRemovesWhatAKilledSaveLeft();
 
 private:
-    std::unique_ptr<frmMAIN> start();
+    std::unique_ptr<frmMAIN> start(const QString& programFolder = QString());
     QString settingsPath() const { return m_dir->filePath("Inital.dat"); }
     QByteArray settingsBytes() const;
 
@@ -71,7 +73,7 @@ void TestSettingsWindow::cleanup()
     QCOMPARE(m_messages->shown, 0);
 }
 
-std::unique_ptr<frmMAIN> TestSettingsWindow::start()
+std::unique_ptr<frmMAIN> TestSettingsWindow::start(const QString& programFolder)
 {
     SequencerDevice::Options options;
     options.output = std::make_shared<ManualAudioOutput>();
@@ -81,7 +83,7 @@ std::unique_ptr<frmMAIN> TestSettingsWindow::start()
     env.device = std::make_unique<SequencerDevice>(options);
     env.volumes = std::make_shared<RootOnly>();
     env.messages = m_messages;
-    env.programFolder = QDir::toNativeSeparators(m_dir->path());
+    env.programFolder = QDir::toNativeSeparators(programFolder.isEmpty() ? m_dir->path() : programFolder);
     env.screenTwips = QSizeF(1024 * 15.0, 768 * 15.0);
     env.twipsPerPixel = 15.0;
     env.tickTimer = false;
@@ -169,6 +171,44 @@ void TestSettingsWindow::failedSaveKeepsTheOldFileAndTheWindowCloses()
     QVERIFY(closed);
     QVERIFY(!window->isVisible());
     QCOMPARE(settingsBytes(), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Inital.dat"});
+}
+
+// Written as it stood, such a name turned the file into seven lines, and the
+// next start showed another folder with both boxes ticked.
+void TestSettingsWindow::programFolderNamedWithLineBreaksReadsBackAsItsParent()
+{
+    const QString injected = m_dir->filePath(QStringLiteral("inj\r\n1\r\n1"));
+    QVERIFY(QDir().mkdir(injected));
+    {
+        const auto window = start(injected);
+        QCOMPARE(window->listDIR->path(), injected);
+        window->show();
+        window->move(100, 50);
+        QVERIFY(window->close());
+    }
+    QFile file(injected + "/Inital.dat");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), " 1500\r\n 750\r\n" + QFile::encodeName(m_dir->path()) + "\r\n0\r\n0\r\n");
+    file.close();
+
+    const auto window = start(injected);
+    QCOMPARE(window->frameGeometry().topLeft(), QPoint(100, 50));
+    QCOMPARE(window->listDIR->path(), m_dir->path());
+    QVERIFY(!window->chkTrick[0]->isChecked());
+    QVERIFY(!window->chkTrick[1]->isChecked());
+}
+
+void TestSettingsWindow::startRemovesWhatAKilledSaveLeft()
+{
+    const QByteArray stored(" 1500\r\n 750\r\n/\r\n1\r\n0\r\n");
+    for (const QString& name : {QStringLiteral("Inital.dat"), QStringLiteral("Inital.dat.q1W2e3")}) {
+        QFile file(m_dir->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(stored), stored.size());
+    }
+    const auto window = start();
+    QVERIFY(window->chkTrick[0]->isChecked());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Inital.dat"});
 }
 
