@@ -7,6 +7,8 @@
 #include <QDBusConnection>
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -15,6 +17,8 @@ int main(int argc, char* argv[])
     InstanceLock instance;
     if (!instance.acquire())
         return 0;
+    if (!instance.held())
+        std::fputs("orvalle: no instance lock can be made; a second start will not be noticed\n", stderr);
     const GothicFontPreparation fonts;
 
     QIcon icon;

@@ -73,6 +73,9 @@ private slots:
 
     void lockHeldByLiveInstanceRefusesSecond();
     void lockOfDeadProcessIsTakenOver();
+    void lockIsMadeInTheFirstFolderThatCanHoldIt_data();
+    void lockIsMadeInTheFirstFolderThatCanHoldIt();
+    void withNoFolderForALockTheProgramRunsWithout();
 };
 
 void TestBrowsingLists::naturalOrder_data()
@@ -449,6 +452,53 @@ void TestBrowsingLists::lockOfDeadProcessIsTakenOver()
 
     InstanceLock lock(dir.path());
     QVERIFY(lock.acquire());
+}
+
+// Where the runtime folder cannot hold the lock, every start used to run.
+void TestBrowsingLists::lockIsMadeInTheFirstFolderThatCanHoldIt_data()
+{
+    QTest::addColumn<QString>("unusable");
+    QTest::newRow("a folder that cannot be made") << "under a file";
+    QTest::newRow("a folder that others may write") << "open to all";
+    QTest::newRow("no folder given") << "empty";
+}
+
+void TestBrowsingLists::lockIsMadeInTheFirstFolderThatCanHoldIt()
+{
+    QFETCH(QString, unusable);
+    QTemporaryDir dir;
+    QString first;
+    if (unusable == "under a file") {
+        touch(dir.filePath("plain"));
+        first = dir.filePath("plain/runtime");
+    } else if (unusable == "open to all") {
+        first = dir.filePath("shared");
+        QVERIFY(QDir(dir.path()).mkdir("shared"));
+        QVERIFY(QFile::setPermissions(first, QFileDevice::Permissions(0x7777)));
+    }
+    const QString fallback = dir.filePath("cache");
+    const QStringList folders{first, fallback, dir.filePath("last")};
+
+    InstanceLock running(folders);
+    QVERIFY(running.acquire());
+    QVERIFY(running.held());
+    QVERIFY(QFile::exists(fallback + "/orvalle.lock"));
+    QVERIFY(!QFile::exists(first + "/orvalle.lock"));
+    QVERIFY(QFileInfo(fallback).permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
+
+    InstanceLock second(folders);
+    QVERIFY(!second.acquire());
+    QVERIFY(!second.held());
+}
+
+void TestBrowsingLists::withNoFolderForALockTheProgramRunsWithout()
+{
+    QTemporaryDir dir;
+    touch(dir.filePath("plain"));
+    InstanceLock lock(QStringList{QString(), dir.filePath("plain/a"), dir.filePath("plain/b")});
+    QVERIFY(lock.acquire());
+    QVERIFY(!lock.held());
 }
 
 QTEST_MAIN(TestBrowsingLists)

@@ -2,26 +2,36 @@
 
 #include <QLockFile>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 // Tells whether this program already runs for this user. The lock is a file
-// in the user's runtime folder, held while this object lives; a lock left
-// by a process that has died is taken over.
+// held while this object lives; a lock left by a process that has died is
+// taken over. It lives in the first folder of a list where a lock file can be
+// made at all, so that a runtime folder that cannot be written does not let
+// every start run.
 //
 // The lock file names the holder by the application name, and a holder whose
 // running executable has another name counts as dead: leave the application
 // name at its default, the executable's name.
 class InstanceLock {
 public:
-    // folder: where the lock lives; empty for the user's runtime folder.
-    explicit InstanceLock(const QString& folder = QString());
+    // The user's runtime folder, then the user's cache folder, then a folder
+    // of the temporary folder with the user's id in its name.
+    static QStringList defaultFolders();
 
-    // True when this process now holds the lock, or when no lock can be
-    // made at all (the program then runs rather than never starting);
-    // false only when another running instance holds it.
+    explicit InstanceLock(const QStringList& folders = defaultFolders());
+    explicit InstanceLock(const QString& folder);
+
+    // True when this process now holds the lock, or when no lock can be made
+    // in any of the folders (the program then runs rather than never
+    // starting; held() tells which); false only when another running
+    // instance holds it.
     bool acquire();
+    bool held() const;
 
 private:
+    QStringList m_folders;
     std::unique_ptr<QLockFile> m_lock;
 };
