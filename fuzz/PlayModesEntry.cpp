@@ -1,13 +1,13 @@
 #include "FuzzEntries.h"
 #include "FuzzSupport.h"
 
+#include "CountingMessages.h"
 #include "FileList.h"
+#include "FixedVolumes.h"
 #include "FolderList.h"
 #include "ManualAudioOutput.h"
-#include "MessageDialog.h"
 #include "ScriptedRandom.h"
 #include "SequencerDevice.h"
-#include "Volumes.h"
 #include "frmMAIN.h"
 
 #include <QCheckBox>
@@ -24,16 +24,6 @@
 #include <vector>
 
 namespace {
-
-class SilentMessages final : public MessageDialog {
-public:
-    void show(QWidget*, const QString&, const QString&) override {}
-};
-
-class RootOnly final : public VolumeSource {
-public:
-    std::vector<Volume> volumes() const override { return {{QStringLiteral("/"), QString()}}; }
-};
 
 // Folders of 0 to 25 short files, and one where two of five files cannot be played.
 class FolderTree {
@@ -83,8 +73,8 @@ public:
         PlayerEnvironment environment;
         environment.device = std::move(device);
         environment.random = m_random;
-        environment.volumes = std::make_shared<RootOnly>();
-        environment.messages = std::make_shared<SilentMessages>();
+        environment.volumes = std::make_shared<FixedVolumes>();
+        environment.messages = std::make_shared<CountingMessages>();
         environment.programFolder = tree.folder(tree.count() - 1);
         environment.screenTwips = QSizeF(1024 * 15.0, 768 * 15.0);
         environment.twipsPerPixel = 15.0;

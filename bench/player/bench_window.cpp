@@ -1,5 +1,6 @@
+#include "CountingMessages.h"
 #include "ManualAudioOutput.h"
-#include "MessageDialog.h"
+#include "MidiBytes.h"
 #include "SequencerDevice.h"
 #include "frmMAIN.h"
 
@@ -15,13 +16,7 @@
 namespace {
 
 // Four seconds of one held note, so that a tick finds the file playing.
-const QByteArray HeldNote = QByteArray("MThd") + QByteArray::fromHex("000000060000000100 60") +
-                            QByteArray("MTrk") + QByteArray::fromHex("0000000D 00903C40 8600803C00 00FF2F00");
-
-class NoMessages final : public MessageDialog {
-public:
-    void show(QWidget*, const QString&, const QString&) override {}
-};
+const QByteArray HeldNote = midibytes::file(0, 96, {midibytes::track("00903C40 8600803C00")});
 
 // The window as the program shows it, on a device that renders only when asked, with one
 // file in its folder; the timer is left to the benchmark.
@@ -38,7 +33,7 @@ public:
         options.loadSoundfont = false;
         PlayerEnvironment environment;
         environment.device = std::make_unique<SequencerDevice>(options);
-        environment.messages = std::make_shared<NoMessages>();
+        environment.messages = std::make_shared<CountingMessages>();
         environment.programFolder = QDir::toNativeSeparators(m_folder.path());
         environment.tickTimer = false;
         window = std::make_unique<frmMAIN>(std::move(environment));

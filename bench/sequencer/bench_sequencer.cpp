@@ -1,5 +1,8 @@
+#include "Corpus.h"
 #include "ManualAudioOutput.h"
+#include "MidiBytes.h"
 #include "SequencerDevice.h"
+#include "Soundfonts.h"
 #include "Synthesizer.h"
 #include "SystemAudioOutput.h"
 
@@ -20,24 +23,6 @@
 
 namespace {
 
-QString corpusFile(const char* name)
-{
-    return QDir(QStringLiteral(ORVALLE_MIDI_CORPUS)).filePath(QLatin1String(name));
-}
-
-QString soundfontBeside(const char* name)
-{
-    return QFileInfo(QFileInfo(Synthesizer::defaultSoundfont()).canonicalFilePath()).dir().filePath(QLatin1String(name));
-}
-
-QByteArray bigEndian(std::uint32_t value, int bytes)
-{
-    QByteArray out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-    return out;
-}
-
 // About `megabytes` MB of format 1: sixteen tracks of short notes in running status.
 QString generatedFile(const QTemporaryDir& dir, int megabytes)
 {
@@ -45,7 +30,7 @@ QString generatedFile(const QTemporaryDir& dir, int megabytes)
     if (QFileInfo::exists(path))
         return path;
     const int tracks = 16;
-    QByteArray bytes = "MThd" + bigEndian(6, 4) + bigEndian(1, 2) + bigEndian(tracks, 2) + bigEndian(480, 2);
+    QByteArray bytes = midibytes::header(1, tracks, 480);
     for (int t = 0; t < tracks; ++t) {
         QByteArray body;
         body.append(static_cast<char>(0x00));
@@ -58,7 +43,7 @@ QString generatedFile(const QTemporaryDir& dir, int megabytes)
             body.append(static_cast<char>(0x00)).append(key).append(static_cast<char>(90));
         }
         body.append(QByteArray::fromHex("00FF2F00"));
-        bytes += "MTrk" + bigEndian(static_cast<std::uint32_t>(body.size()), 4) + body;
+        bytes += midibytes::chunk("MTrk", body);
     }
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))

@@ -1,5 +1,6 @@
 #include "DriveList.h"
 #include "FileList.h"
+#include "FixedVolumes.h"
 #include "FolderList.h"
 #include "InstanceLock.h"
 #include "MessageDialog.h"
@@ -22,12 +23,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-class FixedVolumes : public VolumeSource {
-public:
-    std::vector<Volume> list;
-    std::vector<Volume> volumes() const override { return list; }
-};
 
 void touch(const QString& path)
 {

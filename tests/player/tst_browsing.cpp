@@ -4,6 +4,7 @@
 #include "FileList.h"
 #include "FolderList.h"
 #include "PictureBox.h"
+#include "PictureChecks.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -11,16 +12,6 @@
 namespace {
 
 const QString DriveMissing = QStringLiteral("指定したドライブが見つかりません");
-
-bool stripIsBlank(const PictureBox& strip)
-{
-    const QImage& image = strip.surface().image();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != qRgb(0, 0, 0))
-                return false;
-    return true;
-}
 
 QString native(const QString& path)
 {

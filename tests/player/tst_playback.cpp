@@ -5,6 +5,7 @@
 #include "FileList.h"
 #include "FolderList.h"
 #include "PictureBox.h"
+#include "PictureChecks.h"
 #include "ProgramFolder.h"
 
 #include <QCheckBox>
@@ -13,20 +14,6 @@
 #include <QTimer>
 
 #include <sys/stat.h>
-
-namespace {
-
-bool stripIsBlank(const PictureBox& strip)
-{
-    const QImage& image = strip.surface().image();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != qRgb(0, 0, 0))
-                return false;
-    return true;
-}
-
-}  // namespace
 
 class TestPlayback : public QObject {
     Q_OBJECT

@@ -27,6 +27,20 @@ bool allUnplayed(const QString& marks)
     return !marks.isEmpty() && marks.count(u'o') == marks.size();
 }
 
+// A tune of notes rising quarter notes from middle C, `notes` long; every third one in format 1
+// with a tempo track of its own, at 100 beats a minute.
+Fixture risingTune(int notes)
+{
+    QByteArray events;
+    for (int n = 0; n < notes; ++n) {
+        const QByteArray key = QByteArray::number(0x3C + n, 16);
+        events += "0090" + key + "40" + "6080" + key + "00";
+    }
+    if (notes % 3 != 0)
+        return {midibytes::file(0, 96, {midibytes::track(events.constData())})};
+    return {midibytes::file(1, 96, {midibytes::track("00FF510309270C"), midibytes::track(events.constData())})};
+}
+
 }  // namespace
 
 class TestTrackAdvance : public QObject {
@@ -350,11 +364,8 @@ void TestTrackAdvance::fileThatFailsToOpenEndsPlayback()
 
 void TestTrackAdvance::longRandomRunPlaysEveryEntryOncePerCycle()
 {
-    if (!corpusPresent())
-        QSKIP("the shared MIDI corpus is not present");
-    const QDir good(corpusFile("good"));
-    for (const QString& name : good.entryList({"*.mid"}, QDir::Files))
-        h->addCorpusFile("good/" + name, name);
+    for (int notes = 1; notes <= 14; ++notes)
+        h->addFile(risingTune(notes), QStringLiteral("tune %1.mid").arg(notes));
     // A low rate keeps the long files quick to render.
     h->output = std::make_shared<ManualAudioOutput>(8000);
     h->start();

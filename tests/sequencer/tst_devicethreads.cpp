@@ -1,5 +1,6 @@
 #include "MidiBytes.h"
 #include "SequencerDevice.h"
+#include "Soundfonts.h"
 #include "Synthesizer.h"
 #include "SystemAudioOutput.h"
 
@@ -22,13 +23,6 @@ namespace {
 std::shared_ptr<SystemAudioOutput> silentOutput()
 {
     return std::make_shared<SystemAudioOutput>(std::vector<std::string>{"no-such-driver"});
-}
-
-QString smallSoundfont()
-{
-    const QString fallback = Synthesizer::defaultSoundfont();
-    const QString small = QFileInfo(QFileInfo(fallback).canonicalFilePath()).dir().filePath(QStringLiteral("TimGM6mb.sf2"));
-    return QFileInfo::exists(small) ? small : fallback;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "Corpus.h"
 #include "MidiBytes.h"
 #include "MidiFileReader.h"
 
@@ -23,11 +24,6 @@ std::vector<std::int64_t> noteOnTimes(const MidiSong& song)
         if ((event.status & 0xF0) == 0x90)
             times.push_back(event.microseconds);
     return times;
-}
-
-QString corpus(const char* sub)
-{
-    return QDir(QStringLiteral(ORVALLE_MIDI_CORPUS)).filePath(QLatin1String(sub));
 }
 
 }  // namespace
@@ -270,7 +266,7 @@ void MidiFileReaderTest::corpusGoodFilesHaveTheirListedLength()
 {
     QFETCH(QString, name);
     QFETCH(double, seconds);
-    const QString path = QDir(corpus("good")).filePath(name);
+    const QString path = corpusFile("good/" + name);
     if (!QFileInfo::exists(path))
         QSKIP("the shared MIDI corpus is not here");
     const MidiSong song = MidiFileReader::readFile(path);
@@ -299,7 +295,7 @@ void MidiFileReaderTest::corpusBadFilesAreRefusedUnlessPlayersAcceptThem()
 {
     QFETCH(QString, name);
     QFETCH(bool, accepted);
-    const QString path = QDir(corpus("bad")).filePath(name);
+    const QString path = corpusFile("bad/" + name);
     if (!QFileInfo::exists(path))
         QSKIP("the shared MIDI corpus is not here");
     if (accepted)

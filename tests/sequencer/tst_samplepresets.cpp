@@ -1,8 +1,10 @@
+#include "Corpus.h"
 #include "ManualAudioOutput.h"
 #include "MidiBytes.h"
 #include "MidiFileReader.h"
 #include "ProgramChoices.h"
 #include "SequencerDevice.h"
+#include "Soundfonts.h"
 #include "Synthesizer.h"
 
 #include <QCoreApplication>
@@ -23,20 +25,6 @@ namespace {
 using Choices = std::vector<ProgramChoice>;
 
 constexpr int Drums = ProgramChoice::PercussionBank;
-
-// The large soundfont has bank variations and several drum kits, which the fallbacks need.
-QString largeSoundfont()
-{
-    const QString beside = QFileInfo(QFileInfo(Synthesizer::defaultSoundfont()).canonicalFilePath())
-                               .dir()
-                               .filePath(QStringLiteral("FluidR3_GM.sf2"));
-    return QFileInfo::exists(beside) ? beside : QString();
-}
-
-QString corpusFile(const QString& sub)
-{
-    return QDir(QStringLiteral(ORVALLE_MIDI_CORPUS)).filePath(sub);
-}
 
 // Every program on every channel in bank 0, then bank 8 (where some variations exist), then a
 // bank no soundfont has; a Roland message making channel 2 a drum part and a General MIDI one

@@ -1,7 +1,10 @@
+#include "Corpus.h"
 #include "ManualAudioOutput.h"
 #include "MidiBytes.h"
 #include "MidiFileReader.h"
+#include "MidiFixtures.h"
 #include "SequencerDevice.h"
+#include "Soundfonts.h"
 #include "Synthesizer.h"
 #include "SystemAudioOutput.h"
 
@@ -22,19 +25,6 @@ namespace {
 
 constexpr double AudibleRms = 1e-3;
 constexpr float SilentPeak = 1e-4f;
-
-QString corpusFile(const QString& sub)
-{
-    return QDir(QStringLiteral(ORVALLE_MIDI_CORPUS)).filePath(sub);
-}
-
-// The small Debian soundfont beside the default one keeps the tests fast; else the default.
-QString smallSoundfont()
-{
-    const QString fallback = Synthesizer::defaultSoundfont();
-    const QString small = QFileInfo(QFileInfo(fallback).canonicalFilePath()).dir().filePath(QStringLiteral("TimGM6mb.sf2"));
-    return QFileInfo::exists(small) ? small : fallback;
-}
 
 struct Rig {
     std::shared_ptr<ManualAudioOutput> output = std::make_shared<ManualAudioOutput>();
@@ -333,10 +323,10 @@ void SequencerDeviceTest::commandsInOddOrdersKeepTheRules()
     QFETCH(QStringList, steps);
     QFETCH(int, mode);
     QFETCH(bool, notified);
-    const QString good = corpusFile(QStringLiteral("good/format0_c_major_scale.mid"));
-    const QString bad = corpusFile(QStringLiteral("bad/running_status_after_sysex.mid"));
-    if (!QFileInfo::exists(good) || !QFileInfo::exists(bad))
-        QSKIP("the shared MIDI corpus is not here");
+    // A scale of four seconds, which one render plays to its end, and a file the device refuses.
+    const QString good = writeFile(m_dir, QStringLiteral("scale.mid"), ScaleFile.bytes);
+    const QString bad = writeFile(m_dir, QStringLiteral("bad magic.mid"), BadMagicFile.bytes);
+    QVERIFY(!good.isEmpty() && !bad.isEmpty());
     Rig rig(false);
     for (const QString& step : steps) {
         if (step == QLatin1String("render")) {

@@ -1,9 +1,9 @@
+#include "CountingMessages.h"
 #include "FileList.h"
+#include "FixedVolumes.h"
 #include "FolderList.h"
 #include "ManualAudioOutput.h"
-#include "MessageDialog.h"
 #include "SequencerDevice.h"
-#include "Volumes.h"
 #include "frmMAIN.h"
 
 #include <QCheckBox>
@@ -15,21 +15,6 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
-
-namespace {
-
-class NoMessages : public MessageDialog {
-public:
-    int shown = 0;
-    void show(QWidget*, const QString&, const QString&) override { ++shown; }
-};
-
-class RootOnly : public VolumeSource {
-public:
-    std::vector<Volume> volumes() const override { return {{QStringLiteral("/"), QString()}}; }
-};
-
-} // namespace
 
 // Player windows started one after another from the same program folder, on
 // a screen of 1024 x 768 pixels at 15 twips a pixel.
@@ -53,7 +38,7 @@ private:
     QByteArray settingsBytes() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::shared_ptr<NoMessages> m_messages;
+    std::shared_ptr<CountingMessages> m_messages;
 };
 
 void TestSettingsWindow::init()
@@ -65,12 +50,12 @@ void TestSettingsWindow::init()
         QFile file(m_dir->filePath(QStringLiteral("music/") + name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    m_messages = std::make_shared<NoMessages>();
+    m_messages = std::make_shared<CountingMessages>();
 }
 
 void TestSettingsWindow::cleanup()
 {
-    QCOMPARE(m_messages->shown, 0);
+    QVERIFY(m_messages->shown.empty());
 }
 
 std::unique_ptr<frmMAIN> TestSettingsWindow::start(const QString& programFolder)
@@ -81,7 +66,7 @@ std::unique_ptr<frmMAIN> TestSettingsWindow::start(const QString& programFolder)
 
     PlayerEnvironment env;
     env.device = std::make_unique<SequencerDevice>(options);
-    env.volumes = std::make_shared<RootOnly>();
+    env.volumes = std::make_shared<FixedVolumes>();
     env.messages = m_messages;
     env.programFolder = QDir::toNativeSeparators(programFolder.isEmpty() ? m_dir->path() : programFolder);
     env.screenTwips = QSizeF(1024 * 15.0, 768 * 15.0);

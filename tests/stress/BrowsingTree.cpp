@@ -1,7 +1,7 @@
 #include "BrowsingTree.h"
 
+#include "Corpus.h"
 #include "MidiBytes.h"
-#include "PlayerHarness.h"
 
 #include <QDir>
 #include <QFile>
