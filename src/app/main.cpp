@@ -1,6 +1,7 @@
 #include "GothicFont.h"
 #include "InstanceLock.h"
 #include "MprisService.h"
+#include "TerminationSignals.h"
 #include "frmMAIN.h"
 
 #include <QApplication>
@@ -12,6 +13,10 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // Ended from outside, the program ends as when its window is closed,
+    // settings saved; the quit also ends a message box that may be open.
+    // Caught from the start: one that comes early waits for the event loop.
+    TerminationSignals termination;
 
     // A second start ends here, silently, before anything is shown or written.
     InstanceLock instance;
@@ -31,6 +36,10 @@ int main(int argc, char* argv[])
     // controls; without a session bus it runs without them.
     MprisService mediaControls(window);
     mediaControls.publish(QDBusConnection::sessionBus());
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window, [&window] {
+        window.close();
+        QCoreApplication::quit();
+    });
     window.show();
     return app.exec();
 }

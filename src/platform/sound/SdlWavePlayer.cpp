@@ -54,6 +54,9 @@ bool SdlWavePlayer::openOutput()
     if (m_device != 0)
         return true;
     if (!m_audioStarted) {
+        // SDL would take SIGINT and SIGTERM for an event queue nobody reads,
+        // and the program would no longer end on them.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         m_audioStarted = true;
