@@ -1,6 +1,7 @@
 #include "GothicFont.h"
 #include "InstanceLock.h"
 #include "MprisService.h"
+#include "PlayerFace.h"
 #include "TerminationSignals.h"
 #include "frmMAIN.h"
 
@@ -34,7 +35,7 @@ int main(int argc, char* argv[])
     frmMAIN window;
     // Only the instance that runs offers itself to the desktop's media
     // controls; without a session bus it runs without them.
-    MprisService mediaControls(window);
+    MprisService mediaControls(window.face());
     mediaControls.publish(QDBusConnection::sessionBus());
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window, [&window] {
         window.close();

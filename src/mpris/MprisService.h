@@ -1,18 +1,26 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QObject>
+#include <QDBusVirtualObject>
+#include <QVariantMap>
 
-class frmMAIN;
+#include <memory>
+#include <vector>
 
-// The player window offered on a message bus as a media player that desktops
-// and their media keys can drive. Every request runs the window's own
-// handlers on the window's thread, so it does what the same click would do.
-// The service lives no longer than the window it serves.
-class MprisService : public QObject {
+class MprisInterface;
+class PlayerFace;
+
+// The player offered on a message bus as a media player (MPRIS 2) that
+// desktops, their media keys and playerctl drive. The object answers every
+// call and property request itself, so that each argument and each written
+// value is checked against the type the interfaces declare, and anything
+// else is refused with "invalid arguments" instead of converted. Every
+// request runs on the player's thread and does what the same click would do.
+// The service lives no longer than the player it serves.
+class MprisService : public QDBusVirtualObject {
     Q_OBJECT
 public:
-    explicit MprisService(frmMAIN& window, QObject* parent = nullptr);
+    explicit MprisService(PlayerFace& face, QObject* parent = nullptr);
     ~MprisService() override;
 
     // Registers the player's object and name on bus. False, with nothing
@@ -20,15 +28,20 @@ public:
     // the program then simply runs without it.
     bool publish(const QDBusConnection& bus);
 
-    frmMAIN& window() const { return m_window; }
-
-    // Announces changed values of interface's properties to the bus.
-    void announce(const QString& interface, const QVariantMap& changed) const;
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
+    QDBusMessage answer(const QDBusMessage& message);
+    QDBusMessage answerProperties(const QDBusMessage& message);
+    MprisInterface* interfaceNamed(const QString& name) const;
+    void announceChanges();
+    QVariantMap announced(const MprisInterface& interface) const;
     void withdraw();
 
-    frmMAIN& m_window;
+    std::vector<std::unique_ptr<MprisInterface>> m_interfaces;
+    // What the bus was last told of each interface, in the same order.
+    std::vector<QVariantMap> m_told;
     QDBusConnection m_bus;
     bool m_published = false;
 };

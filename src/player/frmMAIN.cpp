@@ -9,6 +9,7 @@
 #include "IntegerRules.h"
 #include "MessageDialog.h"
 #include "PictureBox.h"
+#include "PlayerFace.h"
 #include "ProgramFolder.h"
 #include "RandomSource.h"
 #include "SequencerDevice.h"
@@ -58,6 +59,7 @@ frmMAIN::frmMAIN(PlayerEnvironment environment, QWidget* parent)
     if (m_env.screenTwips.isEmpty())
         m_env.screenTwips = screenSizeTwips();
 
+    m_face = new PlayerFace(*this);
     buildControls();
     connectEvents();
     Form_Load();

@@ -14,6 +14,7 @@ class DriveList;
 class FileList;
 class FolderList;
 class PictureBox;
+class PlayerFace;
 class QCheckBox;
 class QPushButton;
 class QTimer;
@@ -31,6 +32,9 @@ public:
     ~frmMAIN() override;
 
     const PlayerState& state() const { return m_state; }
+    // What callers outside the window use: the media controls, files handed
+    // over from another start.
+    PlayerFace& face() const { return *m_face; }
 
     // The playback commands.
     void StopPlay();
@@ -83,4 +87,5 @@ private:
 
     PlayerEnvironment m_env;
     PlayerState m_state;
+    PlayerFace* m_face = nullptr;
 };

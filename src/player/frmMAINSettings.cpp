@@ -3,11 +3,10 @@
 #include "DriveList.h"
 #include "FolderList.h"
 #include "FormPlacement.h"
+#include "PlayerFace.h"
 #include "SettingsFile.h"
 #include "SettingsHost.h"
 #include "SettingsLocation.h"
-
-#include <QCheckBox>
 
 // The window's position is that of its frame, in twips of the screen; the
 // lists refuse a drive or a folder by throwing, which the restore expects.
@@ -34,11 +33,9 @@ public:
     void setFolder(const QString& path) override { m_window.listDIR->setPath(path); }
     QString folder() const override { return m_window.listDIR->path(); }
 
-    // A box checked from code reports no click, so the handler runs once.
     void setPlayMode(int index, bool checked) override
     {
-        m_window.chkTrick[static_cast<std::size_t>(index)]->setChecked(checked);
-        m_window.chkTrick_Click(static_cast<std::int16_t>(index));
+        m_window.face().setPlayMode(static_cast<PlayerFace::PlayMode>(index), checked);
     }
     std::int16_t repeatFlag() const override { return m_window.m_state.flgREPEAT; }
     std::int16_t randomFlag() const override { return m_window.m_state.flgRANDOM; }

@@ -4,6 +4,7 @@
 #include "FolderList.h"
 #include "MprisNames.h"
 #include "MprisService.h"
+#include "PlayerFace.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUrl>
@@ -101,6 +103,17 @@ private slots:
     void playModeWrittenFromTheBusReachesBoxAndFlag_data();
     void playModeWrittenFromTheBusReachesBoxAndFlag();
     void shuffleFromTheBusEmptiesTheMarksAsATickDoes();
+    void loopStatusTellsWhatFollows_data();
+    void loopStatusTellsWhatFollows();
+    void writesOfAnotherTypeOrValueAreRefused_data();
+    void writesOfAnotherTypeOrValueAreRefused();
+    void callsWithOtherArgumentsAreRefused_data();
+    void callsWithOtherArgumentsAreRefused();
+
+    void openUriPlaysALocalMidiFileAsAClickWould_data();
+    void openUriPlaysALocalMidiFileAsAClickWould();
+    void openUriRefusesWhatItCannotPlay_data();
+    void openUriRefusesWhatItCannotPlay();
 
     void raiseBringsTheWindowBackFromMinimized();
     void quitClosesTheWindowAsTheUserWould();
@@ -115,6 +128,7 @@ private:
     QVariant property(const QString& interface, const QString& name);
     QVariant playerProperty(const QString& name);
     void setPlayerProperty(const QString& name, const QVariant& value);
+    QDBusMessage writeProperty(const QString& interface, const QString& name, const QVariant& value);
 
     std::unique_ptr<PlayerHarness> h;
     std::unique_ptr<MprisService> service;
@@ -152,7 +166,7 @@ void TestMprisPlayer::startPlayer(const QStringList& files)
     for (const QString& name : files)
         h->addFile(ScaleFile, name);
     h->start();
-    service = std::make_unique<MprisService>(*h->window);
+    service = std::make_unique<MprisService>(h->window->face());
     QVERIFY(service->publish(QDBusConnection::sessionBus()));
     client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, ClientName);
     QVERIFY(client.isConnected());
@@ -207,12 +221,17 @@ QVariant TestMprisPlayer::playerProperty(const QString& name)
     return property(MprisNames::PlayerInterface, name);
 }
 
+QDBusMessage TestMprisPlayer::writeProperty(const QString& interface, const QString& name,
+                                            const QVariant& value)
+{
+    return call(MprisNames::PropertiesInterface, QStringLiteral("Set"),
+                {interface, name, QVariant::fromValue(QDBusVariant(value))});
+}
+
 void TestMprisPlayer::setPlayerProperty(const QString& name, const QVariant& value)
 {
-    const QDBusMessage reply =
-        call(MprisNames::PropertiesInterface, QStringLiteral("Set"),
-             {MprisNames::PlayerInterface, name, QVariant::fromValue(QDBusVariant(value))});
-    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(writeProperty(MprisNames::PlayerInterface, name, value).type(),
+             QDBusMessage::ReplyMessage);
 }
 
 void TestMprisPlayer::identifiesItselfAndItsAbilities()
@@ -230,8 +249,11 @@ void TestMprisPlayer::identifiesItselfAndItsAbilities()
     QCOMPARE(playerProperty("CanSeek").toBool(), false);
     QCOMPARE(playerProperty("Rate").toDouble(), 1.0);
     QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Stopped"));
-    QCOMPARE(playerProperty("LoopStatus").toString(), QString("None"));
+    QCOMPARE(playerProperty("LoopStatus").toString(), QString("Playlist"));
     QCOMPARE(playerProperty("Shuffle").toBool(), false);
+    QCOMPARE(property(root, "SupportedUriSchemes").toStringList(), QStringList{"file"});
+    QCOMPARE(property(root, "SupportedMimeTypes").toStringList(),
+             (QStringList{"audio/midi", "audio/x-midi"}));
     QVERIFY(asMap(playerProperty("Metadata")).isEmpty());
     QCOMPARE(playerProperty("Position").toLongLong(), 0);
 }
@@ -285,8 +307,6 @@ void TestMprisPlayer::requestRunsTheWindowsHandlers_data()
         << QVariantList{QVariant::fromValue(QDBusObjectPath("/org/orvalle/Orvalle/Track/1")),
                         qlonglong(3000000)}
         << 1 << true << 500;
-    QTest::newRow("OpenUri does nothing")
-        << 1 << "OpenUri" << QVariantList{QString("file:///elsewhere/x.mid")} << 1 << true << 500;
 }
 
 void TestMprisPlayer::requestRunsTheWindowsHandlers()
@@ -443,8 +463,9 @@ void TestMprisPlayer::eachChangeIsAnnouncedOnce()
     recorder->clear();
     w.listDIR->setPath(h->folder() + "/empty");
     settle();
-    QCOMPARE(recorder->names(), (QStringList{"CanGoNext", "CanGoPrevious", "CanPlay"}));
+    QCOMPARE(recorder->names(), (QStringList{"CanGoNext", "CanGoPrevious", "CanPlay", "LoopStatus"}));
     QCOMPARE(recorder->last("CanPlay").toBool(), false);
+    QCOMPARE(recorder->last("LoopStatus").toString(), QString("None"));
 }
 
 void TestMprisPlayer::playModeWrittenFromTheBusReachesBoxAndFlag_data()
@@ -458,14 +479,14 @@ void TestMprisPlayer::playModeWrittenFromTheBusReachesBoxAndFlag_data()
 
     QTest::newRow("LoopStatus Track ticks Repeat")
         << "LoopStatus" << QVariant("Track") << 0 << false << true << QVariant("Track");
-    QTest::newRow("LoopStatus None clears Repeat")
-        << "LoopStatus" << QVariant("None") << 0 << true << false << QVariant("None");
+    QTest::newRow("LoopStatus None clears Repeat, the list wraps round")
+        << "LoopStatus" << QVariant("None") << 0 << true << false << QVariant("Playlist");
     QTest::newRow("LoopStatus Playlist clears Repeat")
-        << "LoopStatus" << QVariant("Playlist") << 0 << true << false << QVariant("None");
+        << "LoopStatus" << QVariant("Playlist") << 0 << true << false << QVariant("Playlist");
+    QTest::newRow("LoopStatus Playlist while clear")
+        << "LoopStatus" << QVariant("Playlist") << 0 << false << false << QVariant("Playlist");
     QTest::newRow("LoopStatus Track while ticked")
         << "LoopStatus" << QVariant("Track") << 0 << true << true << QVariant("Track");
-    QTest::newRow("unknown LoopStatus is ignored")
-        << "LoopStatus" << QVariant("Sideways") << 0 << false << false << QVariant("None");
     QTest::newRow("Shuffle on ticks Random")
         << "Shuffle" << QVariant(true) << 1 << false << true << QVariant(true);
     QTest::newRow("Shuffle off clears Random")
@@ -524,6 +545,221 @@ void TestMprisPlayer::shuffleFromTheBusEmptiesTheMarksAsATickDoes()
     QVERIFY(state.strPLAYED.isEmpty());
 }
 
+void TestMprisPlayer::loopStatusTellsWhatFollows_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<bool>("random");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("Repeat: the same file") << QStringList{"a.mid", "b.mid"} << true << false << "Track";
+    QTest::newRow("Repeat and Random: the same file")
+        << QStringList{"a.mid", "b.mid"} << true << true << "Track";
+    QTest::newRow("neither: the list wraps round")
+        << QStringList{"a.mid", "b.mid"} << false << false << "Playlist";
+    QTest::newRow("one entry: it plays again") << QStringList{"a.mid"} << false << false << "Playlist";
+    QTest::newRow("Random: the shuffle goes on")
+        << QStringList{"a.mid", "b.mid"} << false << true << "Playlist";
+    QTest::newRow("empty list: nothing follows") << QStringList{} << false << false << "None";
+}
+
+void TestMprisPlayer::loopStatusTellsWhatFollows()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, repeat);
+    QFETCH(bool, random);
+    QFETCH(QString, status);
+    startPlayer(files);
+    if (repeat)
+        h->window->chkTrick[0]->click();
+    if (random)
+        h->window->chkTrick[1]->click();
+    QCOMPARE(playerProperty("LoopStatus").toString(), status);
+}
+
+// Each write must carry the type the interface declares; nothing is converted.
+void TestMprisPlayer::writesOfAnotherTypeOrValueAreRefused_data()
+{
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("error");
+
+    const QString player = MprisNames::PlayerInterface;
+    const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    QTest::newRow("Shuffle as the integer 0") << player << "Shuffle" << QVariant(0) << invalid;
+    QTest::newRow("Shuffle as the text false") << player << "Shuffle" << QVariant("false") << invalid;
+    QTest::newRow("LoopStatus as an integer") << player << "LoopStatus" << QVariant(1) << invalid;
+    QTest::newRow("LoopStatus as a boolean") << player << "LoopStatus" << QVariant(false) << invalid;
+    QTest::newRow("LoopStatus garbage") << player << "LoopStatus" << QVariant("garbage") << invalid;
+    QTest::newRow("LoopStatus in lower case") << player << "LoopStatus" << QVariant("none") << invalid;
+    QTest::newRow("a read-only property")
+        << player << "PlaybackStatus" << QVariant("Stopped")
+        << "org.freedesktop.DBus.Error.PropertyReadOnly";
+    QTest::newRow("CanQuit of the root")
+        << QString(MprisNames::RootInterface) << "CanQuit" << QVariant(false)
+        << "org.freedesktop.DBus.Error.PropertyReadOnly";
+    QTest::newRow("a property it lacks")
+        << player << "Fullscreen" << QVariant(true) << "org.freedesktop.DBus.Error.UnknownProperty";
+    QTest::newRow("an interface it lacks")
+        << "org.example.Other" << "Shuffle" << QVariant(false)
+        << "org.freedesktop.DBus.Error.UnknownInterface";
+}
+
+void TestMprisPlayer::writesOfAnotherTypeOrValueAreRefused()
+{
+    QFETCH(QString, interface);
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    QFETCH(QString, error);
+    startPlayer({"a.mid", "b.mid"});
+    frmMAIN& w = *h->window;
+    // Both modes on, the player playing with the shuffle marks built, so that
+    // any effect of a refused write shows.
+    w.chkTrick[0]->click();
+    w.chkTrick[1]->click();
+    playEntry(0);
+    w.chkTrick[0]->click();
+    h->endCurrentFile();
+    const PlayerState before = w.state();
+    QCOMPARE(before.strPLAYED.size(), 2);
+    // What the set-up announced has arrived once a call has gone round.
+    playerProperty("PlaybackStatus");
+    recorder->clear();
+
+    const QDBusMessage reply = writeProperty(interface, name, value);
+
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(reply.errorName(), error);
+    QCOMPARE(w.chkTrick[0]->isChecked(), false);
+    QCOMPARE(w.chkTrick[1]->isChecked(), true);
+    QCOMPARE(w.state().flgREPEAT, before.flgREPEAT);
+    QCOMPARE(w.state().flgRANDOM, before.flgRANDOM);
+    QCOMPARE(w.state().strPLAYED, before.strPLAYED);
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
+    QCOMPARE(playerProperty("Shuffle").toBool(), true);
+    QCOMPARE(playerProperty("LoopStatus").toString(), QString("Playlist"));
+    QCOMPARE(recorder->names(), QStringList());
+}
+
+void TestMprisPlayer::callsWithOtherArgumentsAreRefused_data()
+{
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariantList>("arguments");
+    const QString player = MprisNames::PlayerInterface;
+    QTest::newRow("Next with an argument") << player << "Next" << QVariantList{1};
+    QTest::newRow("Stop with an argument") << player << "Stop" << QVariantList{QString("now")};
+    QTest::newRow("Seek with text") << player << "Seek" << QVariantList{QString("10")};
+    QTest::newRow("Seek with a 32-bit offset") << player << "Seek" << QVariantList{10};
+    QTest::newRow("SetPosition without a track")
+        << player << "SetPosition" << QVariantList{qlonglong(0)};
+    QTest::newRow("OpenUri with a number") << player << "OpenUri" << QVariantList{7};
+    QTest::newRow("Quit with an argument")
+        << QString(MprisNames::RootInterface) << "Quit" << QVariantList{true};
+    QTest::newRow("Get with one argument")
+        << QString(MprisNames::PropertiesInterface) << "Get" << QVariantList{player};
+}
+
+void TestMprisPlayer::callsWithOtherArgumentsAreRefused()
+{
+    QFETCH(QString, interface);
+    QFETCH(QString, method);
+    QFETCH(QVariantList, arguments);
+    startPlayer({"a.mid", "b.mid"});
+    frmMAIN& w = *h->window;
+    w.show();
+    playEntry(0);
+
+    const QDBusMessage reply = call(interface, method, arguments);
+
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(reply.errorName(), QString("org.freedesktop.DBus.Error.InvalidArgs"));
+    QCoreApplication::processEvents();
+    QVERIFY(w.isVisible());
+    QCOMPARE(int(w.listFILE->listIndex()), 0);
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
+    QCOMPARE(h->device->position(), 500);
+}
+
+void TestMprisPlayer::openUriPlaysALocalMidiFileAsAClickWould_data()
+{
+    QTest::addColumn<QString>("folder");  // under the program's folder; empty for that folder
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("writtenLater");  // the file comes after the folder was read
+    QTest::newRow("in another folder") << "other songs" << "x y.mid" << false;
+    QTest::newRow("in the folder shown") << "" << "b.mid" << false;
+    QTest::newRow("new in the folder shown") << "" << "new.mid" << true;
+    QTest::newRow("upper-case extension") << "other songs" << "LOUD.MID" << false;
+}
+
+void TestMprisPlayer::openUriPlaysALocalMidiFileAsAClickWould()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(bool, writtenLater);
+    QDir program(h->programDir.path());
+    const QString target = folder.isEmpty() ? program.path() : program.filePath(folder);
+    QVERIFY(QDir().mkpath(target));
+    const QString path = QDir(target).filePath(name);
+    if (!writtenLater)
+        writeFixture(ScaleFile, path);
+    startPlayer({"a.mid", "b.mid"});
+    if (writtenLater)
+        writeFixture(ScaleFile, path);
+    frmMAIN& w = *h->window;
+    playEntry(0);
+
+    const QDBusMessage reply =
+        player("OpenUri", {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
+
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(w.listDIR->path(), QDir::toNativeSeparators(target));
+    QCOMPARE(w.listFILE->path(), QDir::toNativeSeparators(target));
+    QCOMPARE(w.listFILE->fileName(), name);
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
+    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(h->device->fileName(), QDir::toNativeSeparators(path));
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(h->device->position(), 0);
+    QCOMPARE(asMap(playerProperty("Metadata")).value("xesam:title").toString(), QFileInfo(name).completeBaseName());
+}
+
+void TestMprisPlayer::openUriRefusesWhatItCannotPlay_data()
+{
+    QTest::addColumn<QString>("uri");  // %1 is the program's folder as a file URL
+    QTest::newRow("another scheme") << "https://example.org/a.mid";
+    QTest::newRow("a file that is not there") << "%1/missing.mid";
+    QTest::newRow("a file of another kind") << "%1/notes.txt";
+    QTest::newRow("a folder named like a MIDI file") << "%1/folder.mid";
+    QTest::newRow("a file on another host") << "file://elsewhere/tmp/a.mid";
+    QTest::newRow("a bare relative name") << "b.mid";
+    QTest::newRow("nothing") << "";
+}
+
+void TestMprisPlayer::openUriRefusesWhatItCannotPlay()
+{
+    QFETCH(QString, uri);
+    QDir program(h->programDir.path());
+    QVERIFY(program.mkdir("folder.mid"));
+    QFile notes(program.filePath("notes.txt"));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    startPlayer({"a.mid", "b.mid"});
+    frmMAIN& w = *h->window;
+    playEntry(0);
+
+    const QString address = uri.contains("%1")
+        ? uri.arg(QUrl::fromLocalFile(program.path()).toString(QUrl::FullyEncoded)) : uri;
+    const QDBusMessage reply = player("OpenUri", {address});
+
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(reply.errorName(), QString("org.freedesktop.DBus.Error.InvalidArgs"));
+    QCOMPARE(w.listDIR->path(), h->folder());
+    QCOMPARE(int(w.listFILE->listIndex()), 0);
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(h->device->position(), 500);
+}
+
 void TestMprisPlayer::raiseBringsTheWindowBackFromMinimized()
 {
     startPlayer({"a.mid"});
@@ -558,13 +794,13 @@ void TestMprisPlayer::quitClosesTheWindowAsTheUserWould()
 void TestMprisPlayer::publishFailsWithoutBusOrWhenTheNameIsTaken()
 {
     startPlayer({"a.mid"});
-    MprisService unconnected(*h->window);
+    MprisService unconnected(h->window->face());
     QVERIFY(!unconnected.publish(QDBusConnection(QStringLiteral("no such connection"))));
 
     QDBusConnection rivalBus =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("rival"));
     {
-        MprisService rival(*h->window);
+        MprisService rival(h->window->face());
         QVERIFY(!rival.publish(rivalBus));
         QVERIFY(!rivalBus.objectRegisteredAt(MprisNames::ObjectPath));
     }

@@ -1,0 +1,214 @@
+#include "MprisPlayerInterface.h"
+
+#include "MprisNames.h"
+#include "PlayerFace.h"
+
+#include <QDBusObjectPath>
+#include <QUrl>
+
+namespace {
+
+const QString TrackPathPrefix = QStringLiteral("/org/orvalle/Orvalle/Track/");
+
+// The methods that take nothing, and what each asks of the player.
+struct PlainMethod {
+    const char* name;
+    void (PlayerFace::*request)();
+};
+constexpr PlainMethod PlainMethods[] = {
+    {"Play", &PlayerFace::play},   {"PlayPause", &PlayerFace::playPause},
+    {"Pause", &PlayerFace::stop},  {"Stop", &PlayerFace::stop},
+    {"Next", &PlayerFace::next},   {"Previous", &PlayerFace::previous},
+};
+
+bool holds(const QVariant& value, QMetaType type)
+{
+    return value.metaType() == type;
+}
+
+}  // namespace
+
+MprisPlayerInterface::MprisPlayerInterface(PlayerFace& face)
+    : m_face(face)
+{
+}
+
+QString MprisPlayerInterface::name() const
+{
+    return MprisNames::PlayerInterface;
+}
+
+QString MprisPlayerInterface::introspection() const
+{
+    return QStringLiteral(
+        "  <interface name=\"org.mpris.MediaPlayer2.Player\">\n"
+        "    <method name=\"Next\"/>\n"
+        "    <method name=\"Previous\"/>\n"
+        "    <method name=\"Pause\"/>\n"
+        "    <method name=\"PlayPause\"/>\n"
+        "    <method name=\"Stop\"/>\n"
+        "    <method name=\"Play\"/>\n"
+        "    <method name=\"Seek\">\n"
+        "      <arg name=\"Offset\" type=\"x\" direction=\"in\"/>\n"
+        "    </method>\n"
+        "    <method name=\"SetPosition\">\n"
+        "      <arg name=\"TrackId\" type=\"o\" direction=\"in\"/>\n"
+        "      <arg name=\"Position\" type=\"x\" direction=\"in\"/>\n"
+        "    </method>\n"
+        "    <method name=\"OpenUri\">\n"
+        "      <arg name=\"Uri\" type=\"s\" direction=\"in\"/>\n"
+        "    </method>\n"
+        "    <signal name=\"Seeked\">\n"
+        "      <arg name=\"Position\" type=\"x\"/>\n"
+        "    </signal>\n"
+        "    <property name=\"PlaybackStatus\" type=\"s\" access=\"read\"/>\n"
+        "    <property name=\"LoopStatus\" type=\"s\" access=\"readwrite\"/>\n"
+        "    <property name=\"Rate\" type=\"d\" access=\"read\"/>\n"
+        "    <property name=\"Shuffle\" type=\"b\" access=\"readwrite\"/>\n"
+        "    <property name=\"Metadata\" type=\"a{sv}\" access=\"read\"/>\n"
+        "    <property name=\"Volume\" type=\"d\" access=\"read\"/>\n"
+        "    <property name=\"Position\" type=\"x\" access=\"read\"/>\n"
+        "    <property name=\"MinimumRate\" type=\"d\" access=\"read\"/>\n"
+        "    <property name=\"MaximumRate\" type=\"d\" access=\"read\"/>\n"
+        "    <property name=\"CanGoNext\" type=\"b\" access=\"read\"/>\n"
+        "    <property name=\"CanGoPrevious\" type=\"b\" access=\"read\"/>\n"
+        "    <property name=\"CanPlay\" type=\"b\" access=\"read\"/>\n"
+        "    <property name=\"CanPause\" type=\"b\" access=\"read\"/>\n"
+        "    <property name=\"CanSeek\" type=\"b\" access=\"read\"/>\n"
+        "    <property name=\"CanControl\" type=\"b\" access=\"read\"/>\n"
+        "  </interface>\n");
+}
+
+QVariantMap MprisPlayerInterface::properties() const
+{
+    const bool entries = m_face.hasEntries();
+    return {
+        {QStringLiteral("PlaybackStatus"), playbackStatus()},
+        {QStringLiteral("LoopStatus"), loopStatus()},
+        {QStringLiteral("Rate"), 1.0},
+        {QStringLiteral("Shuffle"), m_face.playMode(PlayerFace::PlayMode::Random)},
+        {QStringLiteral("Metadata"), metadata()},
+        {QStringLiteral("Volume"), 1.0},
+        {QStringLiteral("Position"), static_cast<qlonglong>(m_face.positionMs()) * 1000},
+        {QStringLiteral("MinimumRate"), 1.0},
+        {QStringLiteral("MaximumRate"), 1.0},
+        {QStringLiteral("CanGoNext"), entries},
+        {QStringLiteral("CanGoPrevious"), entries},
+        {QStringLiteral("CanPlay"), entries},
+        {QStringLiteral("CanPause"), true},
+        {QStringLiteral("CanSeek"), false},
+        {QStringLiteral("CanControl"), true},
+    };
+}
+
+QString MprisPlayerInterface::playbackStatus() const
+{
+    return m_face.status() == PlayerFace::Status::Playing ? QStringLiteral("Playing")
+                                                          : QStringLiteral("Stopped");
+}
+
+// Without Repeat the list wraps round from its last entry to its first, so
+// something follows every file as long as the list has entries.
+QString MprisPlayerInterface::loopStatus() const
+{
+    if (m_face.playMode(PlayerFace::PlayMode::Repeat))
+        return QStringLiteral("Track");
+    return m_face.hasEntries() ? QStringLiteral("Playlist") : QStringLiteral("None");
+}
+
+QVariantMap MprisPlayerInterface::metadata() const
+{
+    if (m_face.status() != PlayerFace::Status::Playing)
+        return {};
+    QVariantMap data;
+    data.insert(QStringLiteral("mpris:trackid"),
+                QVariant::fromValue(QDBusObjectPath(TrackPathPrefix + QString::number(m_face.entry()))));
+    data.insert(QStringLiteral("xesam:title"), m_face.title());
+    data.insert(QStringLiteral("xesam:url"),
+                QUrl::fromLocalFile(m_face.filePath()).toString(QUrl::FullyEncoded));
+    // A file that could not be opened has no length to tell.
+    if (m_face.fileOpen())
+        data.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(m_face.lengthMs()) * 1000);
+    return data;
+}
+
+QDBusMessage MprisPlayerInterface::call(const QDBusMessage& message)
+{
+    const QString method = message.member();
+    for (const PlainMethod& plain : PlainMethods) {
+        if (method != QLatin1String(plain.name))
+            continue;
+        if (!message.signature().isEmpty())
+            return invalidArguments(message, method + QStringLiteral(" takes no arguments"));
+        (m_face.*plain.request)();
+        return message.createReply();
+    }
+    if (method == QLatin1String("Seek")) {
+        if (message.signature() != QLatin1String("x"))
+            return invalidArguments(message, QStringLiteral("Seek takes an offset (x)"));
+        return message.createReply();
+    }
+    if (method == QLatin1String("SetPosition")) {
+        if (message.signature() != QLatin1String("ox"))
+            return invalidArguments(message,
+                                    QStringLiteral("SetPosition takes a track and a position (ox)"));
+        return message.createReply();
+    }
+    if (method == QLatin1String("OpenUri"))
+        return openUri(message);
+    return {};
+}
+
+// Local MIDI files only, played as a click on them in the file list would.
+QDBusMessage MprisPlayerInterface::openUri(const QDBusMessage& message)
+{
+    if (message.signature() != QLatin1String("s"))
+        return invalidArguments(message, QStringLiteral("OpenUri takes an address (s)"));
+    const QString text = message.arguments().constFirst().toString();
+    const QUrl uri(text, QUrl::StrictMode);
+    const bool local = uri.isValid() && uri.scheme() == QLatin1String("file")
+                       && (uri.host().isEmpty() || uri.host() == QLatin1String("localhost"));
+    if (!local)
+        return invalidArguments(message, QStringLiteral("Only local files (file://) are opened: ") + text);
+    if (!m_face.openFile(uri.toLocalFile()))
+        return invalidArguments(message, QStringLiteral("Not a MIDI file that can be listed: ") + text);
+    return message.createReply();
+}
+
+QDBusMessage MprisPlayerInterface::write(const QDBusMessage& message, const QString& property,
+                                         const QVariant& value)
+{
+    if (property == QLatin1String("LoopStatus"))
+        return writeLoopStatus(message, value);
+    if (property == QLatin1String("Shuffle"))
+        return writeShuffle(message, value);
+    return {};
+}
+
+// The player repeats one track or goes on through the list; "None", which it
+// cannot do, asks as "Playlist" does for no repeat.
+QDBusMessage MprisPlayerInterface::writeLoopStatus(const QDBusMessage& message, const QVariant& value)
+{
+    const QString status = value.toString();
+    const bool known = status == QLatin1String("None") || status == QLatin1String("Track")
+                       || status == QLatin1String("Playlist");
+    if (!holds(value, QMetaType::fromType<QString>()) || !known)
+        return invalidArguments(message,
+                                QStringLiteral("LoopStatus is \"None\", \"Track\" or \"Playlist\" (s)"));
+    const bool repeat = status == QLatin1String("Track");
+    // Only a change is a click: writing the mode there is leaves it as it is.
+    if (m_face.playMode(PlayerFace::PlayMode::Repeat) != repeat)
+        m_face.setPlayMode(PlayerFace::PlayMode::Repeat, repeat);
+    return message.createReply();
+}
+
+QDBusMessage MprisPlayerInterface::writeShuffle(const QDBusMessage& message, const QVariant& value)
+{
+    if (!holds(value, QMetaType::fromType<bool>()))
+        return invalidArguments(message, QStringLiteral("Shuffle is a boolean (b)"));
+    const bool on = value.toBool();
+    // As above: writing Random while it is on keeps the shuffle marks.
+    if (m_face.playMode(PlayerFace::PlayMode::Random) != on)
+        m_face.setPlayMode(PlayerFace::PlayMode::Random, on);
+    return message.createReply();
+}

@@ -1,0 +1,177 @@
+#include "PlayerFace.h"
+
+#include "AutoSizeLabel.h"
+#include "DriveList.h"
+#include "FileList.h"
+#include "FolderList.h"
+#include "SequencerDevice.h"
+#include "frmMAIN.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+std::size_t boxOf(PlayerFace::PlayMode mode)
+{
+    return static_cast<std::size_t>(mode);
+}
+
+// The entry of list named name, -1 when it has none.
+std::int16_t entryNamed(const FileList& list, const QString& name)
+{
+    for (std::int16_t i = 0; i < list.listCount(); ++i)
+        if (list.entry(i) == name)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+PlayerFace::PlayerFace(frmMAIN& window)
+    : QObject(&window), m_window(window)
+{
+    connect(&window, &frmMAIN::playerStateChanged, this, &PlayerFace::changed);
+}
+
+PlayerFace::Status PlayerFace::status() const
+{
+    return m_window.state().flgSTOP == 0 ? Status::Playing : Status::Stopped;
+}
+
+void PlayerFace::play()
+{
+    if (status() == Status::Stopped)
+        m_window.comMAIN_Click();
+}
+
+void PlayerFace::playPause()
+{
+    m_window.comMAIN_Click();
+}
+
+void PlayerFace::stop()
+{
+    if (status() == Status::Playing)
+        m_window.comMAIN_Click();
+}
+
+void PlayerFace::next()
+{
+    step(1);
+}
+
+void PlayerFace::previous()
+{
+    step(-1);
+}
+
+void PlayerFace::step(int direction)
+{
+    FileList& list = *m_window.listFILE;
+    const int count = list.listCount();
+    if (count == 0)
+        return;
+    const int selected = list.listIndex();
+    const int target = selected < 0 ? (direction > 0 ? 0 : count - 1)
+                                    : (selected + direction + count) % count;
+    list.setListIndex(static_cast<std::int16_t>(target));
+    m_window.listFILE_Click();
+}
+
+bool PlayerFace::playMode(PlayMode mode) const
+{
+    const PlayerState& state = m_window.state();
+    return (mode == PlayMode::Repeat ? state.flgREPEAT : state.flgRANDOM) == -1;
+}
+
+// A box checked from code reports no click, so the handler runs once.
+void PlayerFace::setPlayMode(PlayMode mode, bool on)
+{
+    m_window.chkTrick[boxOf(mode)]->setChecked(on);
+    m_window.chkTrick_Click(static_cast<std::int16_t>(boxOf(mode)));
+}
+
+bool PlayerFace::openFile(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return false;
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(file.absolutePath()));
+    const QString name = file.fileName();
+    if (!QDir::match(m_window.listFILE->pattern(), name))
+        return false;
+    if (!QFileInfo(folder).isReadable())
+        return false;
+
+    if (m_window.listDIR->path() != folder) {
+        try {
+            m_window.listDRIVE->setDrive(m_window.listDRIVE->driveOf(folder));
+            m_window.listDIR->setPath(folder);
+        } catch (const DriveRefused&) {
+            return false;
+        } catch (const PathRefused&) {
+            return false;
+        }
+    } else if (entryNamed(*m_window.listFILE, name) < 0) {
+        // A file that came after the folder was read: read it again, as a
+        // change of folder would.
+        m_window.listDIR_Change();
+    }
+
+    const std::int16_t index = entryNamed(*m_window.listFILE, name);
+    if (index < 0)
+        return false;
+    m_window.listFILE->setListIndex(index);
+    m_window.listFILE_Click();
+    return true;
+}
+
+void PlayerFace::raise()
+{
+    m_window.showNormal();
+    m_window.raise();
+    m_window.activateWindow();
+}
+
+void PlayerFace::quit()
+{
+    QMetaObject::invokeMethod(&m_window, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool PlayerFace::hasEntries() const
+{
+    return m_window.listFILE->listCount() > 0;
+}
+
+std::int16_t PlayerFace::entry() const
+{
+    return m_window.listFILE->listIndex();
+}
+
+QString PlayerFace::title() const
+{
+    return status() == Status::Playing ? m_window.lblFILENAME->caption() : QString();
+}
+
+QString PlayerFace::filePath() const
+{
+    return status() == Status::Playing ? m_window.mmcMIDI->fileName() : QString();
+}
+
+bool PlayerFace::fileOpen() const
+{
+    return status() == Status::Playing
+        && m_window.mmcMIDI->mode() != SequencerDevice::ModeNotOpen;
+}
+
+std::int32_t PlayerFace::lengthMs() const
+{
+    return fileOpen() ? m_window.mmcMIDI->length() : 0;
+}
+
+std::int32_t PlayerFace::positionMs() const
+{
+    return fileOpen() ? m_window.mmcMIDI->position() : 0;
+}
