@@ -30,7 +30,9 @@ void checkSong(const MidiSong& song)
         fuzzCheck(event.microseconds <= song.endMicroseconds, "no event comes after the end");
         previous = event.microseconds;
         if (event.status == 0xF0) {
-            fuzzCheck(std::uint64_t{event.sysexOffset} + event.sysexLength <= song.sysexBytes.size(),
+            fuzzCheck(event.sysex < song.sysexMessages.size(), "a system exclusive event names a message");
+            const SysexMessage& message = song.sysexMessages[event.sysex];
+            fuzzCheck(std::uint64_t{message.offset} + message.length <= song.sysexBytes.size(),
                       "a system exclusive message lies within the song's bytes");
         } else {
             fuzzCheck(event.status >= 0x80 && event.status < 0xF0, "a channel message has a channel status");

@@ -1,256 +1,37 @@
 #include "MidiFileReader.h"
 
+#include "MidiTrackDecoder.h"
 #include "RegularFile.h"
+#include "TempoMap.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
 
-constexpr std::uint32_t DefaultMicrosecondsPerQuarter = 500000;  // 120 beats per minute
+using Kind = MidiFileError::Kind;
+
 constexpr std::size_t ChunkHeaderBytes = 8;
 constexpr std::size_t HeaderDataBytes = 6;
-
-[[noreturn]] void refuse(const std::string& why)
-{
-    throw MidiFileError(why);
-}
-
-// Reads big-endian numbers and variable-length quantities, and refuses to read past its end.
-class ByteCursor {
-public:
-    ByteCursor(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-
-    bool atEnd() const { return m_pos == m_size; }
-    std::size_t remaining() const { return m_size - m_pos; }
-    std::size_t offset() const { return m_pos; }
-
-    std::uint8_t byte()
-    {
-        need(1);
-        return m_data[m_pos++];
-    }
-
-    std::uint32_t bigEndian(int bytes)
-    {
-        need(static_cast<std::size_t>(bytes));
-        std::uint32_t value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value = (value << 8) | m_data[m_pos++];
-        return value;
-    }
-
-    std::uint32_t variableLength()
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const std::uint8_t b = byte();
-            value = (value << 7) | (b & 0x7Fu);
-            if ((b & 0x80u) == 0)
-                return value;
-        }
-        refuse("a variable-length number runs over four bytes");
-    }
-
-    const std::uint8_t* take(std::size_t count)
-    {
-        need(count);
-        const std::uint8_t* start = m_data + m_pos;
-        m_pos += count;
-        return start;
-    }
-
-    ByteCursor slice(std::size_t count)
-    {
-        return ByteCursor(take(count), count);
-    }
-
-private:
-    void need(std::size_t count) const
-    {
-        if (count > m_size - m_pos)
-            refuse("an event runs past the end of its chunk");
-    }
-
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-};
 
 // Lengths and positions are counted in 32-bit milliseconds.
 constexpr std::int64_t LongestMicroseconds = std::int64_t{std::numeric_limits<std::int32_t>::max()} * 1000;
 
-[[noreturn]] void tooLong()
+[[noreturn]] void refuse(Kind kind, const std::string& why)
 {
-    refuse("the playing time is too long to count in milliseconds");
+    throw MidiFileError(kind, why);
 }
 
-struct TempoChange {
-    std::int64_t tick = 0;
-    std::uint32_t microsecondsPerQuarter = DefaultMicrosecondsPerQuarter;
-};
-
-// One track as read: its events with their times still in ticks (in the microseconds field).
-struct TickTrack {
-    std::vector<MidiEvent> events;
-    std::vector<TempoChange> tempos;
-    std::int64_t endTick = 0;
-};
-
-// Turns ticks into microseconds for one division and one tempo map.
-class TickClock {
-public:
-    static TickClock metrical(std::uint32_t ticksPerQuarter, std::vector<TempoChange> tempos)
-    {
-        std::stable_sort(tempos.begin(), tempos.end(),
-                         [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
-        TickClock clock;
-        clock.m_ticksPerUnit = ticksPerQuarter;
-        clock.m_segments.push_back({0, 0.0, DefaultMicrosecondsPerQuarter});
-        for (const TempoChange& change : tempos) {
-            const Segment& last = clock.m_segments.back();
-            const double start = last.startMicroseconds + clock.span(last, change.tick);
-            if (change.tick == last.tick)
-                clock.m_segments.back().microsecondsPerUnit = change.microsecondsPerQuarter;
-            else
-                clock.m_segments.push_back({change.tick, start, static_cast<double>(change.microsecondsPerQuarter)});
-        }
-        return clock;
-    }
-
-    // SMPTE time: a fixed number of ticks per frame; tempo changes do not apply.
-    static TickClock smpte(double framesPerSecond, std::uint32_t ticksPerFrame)
-    {
-        TickClock clock;
-        clock.m_ticksPerUnit = ticksPerFrame;
-        clock.m_segments.push_back({0, 0.0, 1.0e6 / framesPerSecond});
-        return clock;
-    }
-
-    std::int64_t microseconds(std::int64_t tick) const
-    {
-        auto next = std::upper_bound(m_segments.begin(), m_segments.end(), tick,
-                                     [](std::int64_t t, const Segment& s) { return t < s.tick; });
-        const Segment& segment = *(next - 1);
-        const double microseconds = segment.startMicroseconds + span(segment, tick);
-        if (!(microseconds <= double(LongestMicroseconds)))
-            tooLong();
-        return std::llround(microseconds);
-    }
-
-private:
-    struct Segment {
-        std::int64_t tick;
-        double startMicroseconds;
-        double microsecondsPerUnit;
-    };
-
-    double span(const Segment& segment, std::int64_t tick) const
-    {
-        return static_cast<double>(tick - segment.tick) * segment.microsecondsPerUnit / m_ticksPerUnit;
-    }
-
-    double m_ticksPerUnit = 1.0;
-    std::vector<Segment> m_segments;
-};
-
-int dataBytesOf(std::uint8_t status)
+void checkPlayingTime(std::int64_t microseconds)
 {
-    const std::uint8_t kind = status & 0xF0u;
-    return (kind == 0xC0u || kind == 0xD0u) ? 1 : 2;
+    if (microseconds > LongestMicroseconds)
+        refuse(Kind::Damaged, "the playing time is too long to count in milliseconds");
 }
 
-std::uint8_t dataByte(ByteCursor& cursor)
-{
-    const std::uint8_t b = cursor.byte();
-    if (b & 0x80u)
-        refuse("a channel message holds a status byte where its data belongs");
-    return b;
-}
-
-TickTrack readTrack(ByteCursor cursor, std::vector<std::uint8_t>& sysexBytes)
-{
-    TickTrack track;
-    std::int64_t tick = 0;
-    std::uint8_t runningStatus = 0;
-    bool sysexOpen = false;
-    MidiEvent sysex;
-
-    while (!cursor.atEnd()) {
-        tick += cursor.variableLength();
-        track.endTick = tick;
-        const std::uint8_t lead = cursor.byte();
-
-        if (lead < 0xF0u) {
-            MidiEvent event;
-            event.microseconds = tick;
-            if (lead & 0x80u) {
-                event.status = lead;
-                runningStatus = lead;
-                event.data1 = dataByte(cursor);
-            } else {
-                if (runningStatus == 0)
-                    refuse("a data byte comes where no running status is in force");
-                event.status = runningStatus;
-                event.data1 = lead;
-            }
-            if (dataBytesOf(event.status) == 2)
-                event.data2 = dataByte(cursor);
-            track.events.push_back(event);
-            continue;
-        }
-
-        if (lead == 0xF0u || lead == 0xF7u) {
-            runningStatus = 0;
-            const std::uint32_t length = cursor.variableLength();
-            const std::uint8_t* bytes = cursor.take(length);
-            if (lead == 0xF0u) {
-                sysexOpen = true;
-                sysex = MidiEvent{};
-                sysex.status = 0xF0u;
-                sysex.sysexOffset = static_cast<std::uint32_t>(sysexBytes.size());
-            } else if (!sysexOpen) {
-                continue;  // an escape of raw bytes, which a synthesizer takes no part of
-            }
-            const bool complete = length > 0 && bytes[length - 1] == 0xF7u;
-            sysexBytes.insert(sysexBytes.end(), bytes, bytes + length - (complete ? 1 : 0));
-            if (complete) {
-                sysex.microseconds = tick;
-                sysex.sysexLength = static_cast<std::uint32_t>(sysexBytes.size()) - sysex.sysexOffset;
-                track.events.push_back(sysex);
-                sysexOpen = false;
-            }
-            continue;
-        }
-
-        if (lead == 0xFFu) {
-            runningStatus = 0;
-            const std::uint8_t type = cursor.byte();
-            const std::uint32_t length = cursor.variableLength();
-            const std::uint8_t* data = cursor.take(length);
-            if (type == 0x51u) {
-                if (length != 3)
-                    refuse("a Set Tempo event is not three bytes long");
-                track.tempos.push_back(
-                    {tick, (std::uint32_t{data[0]} << 16) | (std::uint32_t{data[1]} << 8) | data[2]});
-            } else if (type == 0x2Fu) {
-                break;  // End of Track: whatever follows in the chunk is not part of the track
-            }
-            continue;
-        }
-
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02X", lead);
-        refuse(std::string("the status byte ") + hex + " may not appear in a file");
-    }
-    return track;
-}
-
-std::uint32_t bigEndianAt(const std::uint8_t* bytes, int count)
+std::uint32_t bigEndian(const std::uint8_t* bytes, int count)
 {
     std::uint32_t value = 0;
     for (int i = 0; i < count; ++i)
@@ -258,137 +39,302 @@ std::uint32_t bigEndianAt(const std::uint8_t* bytes, int count)
     return value;
 }
 
-// Each track is already in time order: merging neighbouring tracks pass by pass keeps events
-// of the same time in track order, in a few passes instead of a full sort.
-void mergeRuns(std::vector<MidiEvent>& events, std::vector<std::size_t> runs)
+std::uint32_t littleEndian32(const std::uint8_t* bytes)
 {
-    auto earlier = [](const MidiEvent& a, const MidiEvent& b) { return a.microseconds < b.microseconds; };
-    while (runs.size() > 2) {
-        std::vector<std::size_t> merged{0};
-        for (std::size_t i = 0; i + 1 < runs.size(); i += 2) {
-            if (i + 2 < runs.size()) {
-                std::inplace_merge(events.begin() + static_cast<std::ptrdiff_t>(runs[i]),
-                                   events.begin() + static_cast<std::ptrdiff_t>(runs[i + 1]),
-                                   events.begin() + static_cast<std::ptrdiff_t>(runs[i + 2]), earlier);
-                merged.push_back(runs[i + 2]);
-            } else {
-                merged.push_back(runs[i + 1]);
-            }
+    return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) | (std::uint32_t{bytes[2]} << 16) |
+           (std::uint32_t{bytes[3]} << 24);
+}
+
+bool startsWith(ByteRange bytes, const char* id)
+{
+    return bytes.size() >= 4 && std::memcmp(bytes.begin, id, 4) == 0;
+}
+
+// A RIFF MIDI file ("RIFF", its size, "RMID", then chunks) holds a Standard MIDI File in its
+// "data" chunk; a data chunk cut short holds what the file still has.
+std::optional<ByteRange> riffMidiData(ByteRange file)
+{
+    if (!startsWith(file, "RIFF") || file.size() < 12 || std::memcmp(file.begin + 8, "RMID", 4) != 0)
+        return std::nullopt;
+    const std::uint8_t* at = file.begin + 12;
+    while (static_cast<std::size_t>(file.end - at) >= ChunkHeaderBytes) {
+        const std::uint8_t* id = at;
+        const std::uint32_t length = littleEndian32(at + 4);
+        at += ChunkHeaderBytes;
+        const auto available = static_cast<std::size_t>(file.end - at);
+        if (std::memcmp(id, "data", 4) == 0)
+            return ByteRange{at, at + std::min<std::size_t>(length, available)};
+        // RIFF chunks are padded to an even length.
+        const std::size_t padded = std::size_t{length} + (length & 1u);
+        if (padded >= available)
+            break;
+        at += padded;
+    }
+    refuse(Kind::NotMidi, "the RIFF file holds no MIDI data");
+}
+
+struct Header {
+    std::uint32_t format = 0;
+    std::uint32_t trackCount = 0;
+    std::uint32_t ticksPerUnit = 0;  // per quarter note, or per SMPTE frame
+    double framesPerSecond = 0.0;    // 0: metrical time
+    ByteRange chunks;                // what follows the header chunk
+};
+
+Header readHeader(ByteRange file)
+{
+    if (!startsWith(file, "MThd"))
+        refuse(Kind::NotMidi, "the file is not a Standard MIDI File");
+    if (file.size() < ChunkHeaderBytes + HeaderDataBytes)
+        refuse(Kind::Damaged, "the header chunk is cut short");
+    const std::uint32_t headerLength = bigEndian(file.begin + 4, 4);
+    if (headerLength < HeaderDataBytes || headerLength > file.size() - ChunkHeaderBytes)
+        refuse(Kind::Damaged, "the header chunk's length does not fit the file");
+
+    Header header;
+    const std::uint8_t* fields = file.begin + ChunkHeaderBytes;
+    header.format = bigEndian(fields, 2);
+    header.trackCount = bigEndian(fields + 2, 2);
+    const std::uint32_t division = bigEndian(fields + 4, 2);
+    header.chunks = {fields + headerLength, file.end};
+    if (header.format > 2)
+        refuse(Kind::Damaged, "the file's format is not 0, 1 or 2");
+    if (header.trackCount == 0)
+        refuse(Kind::Damaged, "the header declares no tracks");
+
+    header.ticksPerUnit = division & 0x7FFFu;
+    if (division & 0x8000u) {
+        const int frames = -static_cast<int>(static_cast<std::int8_t>(division >> 8));
+        header.ticksPerUnit = division & 0xFFu;
+        switch (frames) {
+        case 24: case 25: case 30: header.framesPerSecond = frames; break;
+        case 29: header.framesPerSecond = 30000.0 / 1001.0; break;
+        default: refuse(Kind::Damaged, "the SMPTE frame rate is not 24, 25, 29.97 or 30");
         }
-        runs = std::move(merged);
+    }
+    if (header.ticksPerUnit == 0)
+        refuse(Kind::Damaged, "the division holds zero ticks");
+    return header;
+}
+
+// The bodies of the track chunks, as many as the header declares or the file holds. Unknown
+// chunks are skipped, a chunk that runs past the end of the file holds what is left of it,
+// and whatever follows the last declared track is not looked at.
+std::vector<ByteRange> findTracks(const Header& header)
+{
+    std::vector<ByteRange> tracks;
+    const std::uint8_t* at = header.chunks.begin;
+    const std::uint8_t* end = header.chunks.end;
+    while (tracks.size() < header.trackCount && static_cast<std::size_t>(end - at) >= ChunkHeaderBytes) {
+        const bool isTrack = std::memcmp(at, "MTrk", 4) == 0;
+        const std::uint32_t length = bigEndian(at + 4, 4);
+        at += ChunkHeaderBytes;
+        const std::uint8_t* bodyEnd = at + std::min<std::size_t>(length, static_cast<std::size_t>(end - at));
+        if (isTrack)
+            tracks.push_back({at, bodyEnd});
+        at = bodyEnd;
+    }
+    if (tracks.empty())
+        refuse(Kind::Damaged, "the file holds no track");
+    return tracks;
+}
+
+// What a first reading of the tracks finds: enough to size the song and to build its clocks.
+struct TrackSummary {
+    std::size_t events = 0;
+    std::size_t sysexMessages = 0;
+    std::size_t sysexBytes = 0;
+    std::int64_t endTick = 0;
+    std::vector<TempoChange> tempos;
+};
+
+TrackSummary summarize(ByteRange body, bool& anyEvent)
+{
+    TrackSummary summary;
+    MidiTrackDecoder track(body);
+    for (auto item = track.next(); item != MidiTrackDecoder::Item::End; item = track.next()) {
+        switch (item) {
+        case MidiTrackDecoder::Item::Channel: ++summary.events; break;
+        case MidiTrackDecoder::Item::Sysex:
+            ++summary.events;
+            ++summary.sysexMessages;
+            summary.sysexBytes += track.sysexBody().size();
+            break;
+        case MidiTrackDecoder::Item::Tempo:
+            summary.tempos.push_back({track.tick(), track.microsecondsPerQuarter()});
+            break;
+        case MidiTrackDecoder::Item::End: break;
+        }
+    }
+    summary.endTick = track.tick();
+    anyEvent = anyEvent || track.heldAnEvent();
+    return summary;
+}
+
+TempoMap clockFor(const Header& header, std::vector<TempoChange> tempos)
+{
+    return header.framesPerSecond > 0.0 ? TempoMap::smpte(header.framesPerSecond, header.ticksPerUnit)
+                                        : TempoMap::metrical(header.ticksPerUnit, std::move(tempos));
+}
+
+// The events of one track as the song keeps them, one at a time, each at its time of playing.
+class TrackEvents {
+public:
+    TrackEvents(ByteRange body, const TempoMap& clock, std::int64_t start)
+        : m_track(body), m_clock(clock), m_start(start)
+    {
+    }
+
+    // Reads the next event to keep; false when the track has none left.
+    bool advance()
+    {
+        MidiTrackDecoder::Item item = m_track.next();
+        while (item == MidiTrackDecoder::Item::Tempo)
+            item = m_track.next();
+        if (item == MidiTrackDecoder::Item::End)
+            return false;
+        m_microseconds = m_start + m_clock.microseconds(m_track.tick());
+        return true;
+    }
+
+    std::int64_t microseconds() const { return m_microseconds; }
+
+    void appendTo(MidiSong& song) const
+    {
+        MidiEvent event;
+        event.microseconds = m_microseconds;
+        event.status = m_track.status();
+        if (event.status == 0xF0u) {
+            const std::span<const std::uint8_t> body = m_track.sysexBody();
+            event.sysex = static_cast<std::uint32_t>(song.sysexMessages.size());
+            song.sysexMessages.push_back(
+                {static_cast<std::uint32_t>(song.sysexBytes.size()), static_cast<std::uint32_t>(body.size())});
+            song.sysexBytes.insert(song.sysexBytes.end(), body.begin(), body.end());
+        } else {
+            event.data1 = m_track.data1();
+            event.data2 = m_track.data2();
+        }
+        song.events.push_back(event);
+    }
+
+private:
+    MidiTrackDecoder m_track;
+    TempoMap::Cursor m_clock;
+    std::int64_t m_start;
+    std::int64_t m_microseconds = 0;
+};
+
+// Tracks that play together, merged as they are read: the song is written once, in time
+// order, with events of the same time in track order, and nothing else of that size is held.
+void mergeTracks(const std::vector<ByteRange>& bodies, const TempoMap& clock, MidiSong& song)
+{
+    std::vector<TrackEvents> tracks;
+    tracks.reserve(bodies.size());
+    for (const ByteRange& body : bodies)
+        tracks.emplace_back(body, clock, 0);
+
+    // A heap of the tracks that still have events, the one whose next event comes first on top.
+    std::vector<std::uint32_t> heap;
+    for (std::uint32_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i].advance())
+            heap.push_back(i);
+    const auto sooner = [&tracks](std::uint32_t a, std::uint32_t b) {
+        const std::int64_t ta = tracks[a].microseconds();
+        const std::int64_t tb = tracks[b].microseconds();
+        return ta < tb || (ta == tb && a < b);
+    };
+    std::make_heap(heap.begin(), heap.end(), [&](std::uint32_t a, std::uint32_t b) { return sooner(b, a); });
+    while (!heap.empty()) {
+        TrackEvents& first = tracks[heap.front()];
+        first.appendTo(song);
+        if (!first.advance()) {
+            heap.front() = heap.back();
+            heap.pop_back();
+        }
+        // The top's next event sinks to its place; mostly it stays where it is, as a track's
+        // events come in runs.
+        std::size_t at = 0;
+        for (std::size_t child = 1; child < heap.size(); child = 2 * at + 1) {
+            if (child + 1 < heap.size() && sooner(heap[child + 1], heap[child]))
+                ++child;
+            if (!sooner(heap[child], heap[at]))
+                break;
+            std::swap(heap[at], heap[child]);
+            at = child;
+        }
     }
 }
 
+MidiSong readStandardMidiFile(ByteRange file)
+{
+    const Header header = readHeader(file);
+    const std::vector<ByteRange> bodies = findTracks(header);
+
+    bool anyEvent = false;
+    std::vector<TrackSummary> summaries;
+    summaries.reserve(bodies.size());
+    for (const ByteRange& body : bodies)
+        summaries.push_back(summarize(body, anyEvent));
+    if (!anyEvent)
+        refuse(Kind::Damaged, "the file holds no complete event");
+
+    MidiSong song;
+    std::size_t events = 0;
+    std::size_t sysexMessages = 0;
+    std::size_t sysexBytes = 0;
+    for (const TrackSummary& summary : summaries) {
+        events += summary.events;
+        sysexMessages += summary.sysexMessages;
+        sysexBytes += summary.sysexBytes;
+    }
+    song.events.reserve(events);
+    song.sysexMessages.reserve(sysexMessages);
+    song.sysexBytes.reserve(sysexBytes);
+
+    if (header.format == 2) {
+        // Each sequence has its own tempo map and starts where the previous one ended.
+        std::int64_t start = 0;
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            const TempoMap clock = clockFor(header, std::move(summaries[i].tempos));
+            const std::int64_t length = clock.microseconds(summaries[i].endTick);
+            checkPlayingTime(length);
+            const std::int64_t end = start + length;
+            checkPlayingTime(end);
+            TrackEvents track(bodies[i], clock, start);
+            while (track.advance())
+                track.appendTo(song);
+            start = end;
+        }
+        song.endMicroseconds = start;
+        return song;
+    }
+
+    // A tempo change in any track applies to all of them.
+    std::vector<TempoChange> tempos;
+    std::int64_t endTick = 0;
+    for (TrackSummary& summary : summaries) {
+        tempos.insert(tempos.end(), summary.tempos.begin(), summary.tempos.end());
+        summary.tempos = {};
+        endTick = std::max(endTick, summary.endTick);
+    }
+    const TempoMap clock = clockFor(header, std::move(tempos));
+    song.endMicroseconds = clock.microseconds(endTick);
+    checkPlayingTime(song.endMicroseconds);
+    mergeTracks(bodies, clock, song);
+    return song;
+}
 
 }  // namespace
 
 MidiSong MidiFileReader::readBytes(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
-        refuse("the file is empty");
+        refuse(Kind::NotMidi, "the file is empty");
     if (static_cast<std::int64_t>(bytes.size()) > MaximumFileBytes)
-        refuse("the file is larger than a MIDI file can sensibly be");
-
+        refuse(Kind::TooLarge, "the file is larger than a MIDI file can sensibly be");
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    const auto size = static_cast<std::size_t>(bytes.size());
-    if (size < 4 || std::memcmp(data, "MThd", 4) != 0)
-        refuse("the file is not a Standard MIDI File");
-    if (size < ChunkHeaderBytes + HeaderDataBytes)
-        refuse("the header chunk is cut short");
-
-    const std::uint32_t headerLength = bigEndianAt(data + 4, 4);
-    if (headerLength < HeaderDataBytes || headerLength > size - ChunkHeaderBytes)
-        refuse("the header chunk's length does not fit the file");
-    const std::uint32_t format = bigEndianAt(data + 8, 2);
-    const std::uint32_t trackCount = bigEndianAt(data + 10, 2);
-    const std::uint32_t division = bigEndianAt(data + 12, 2);
-
-    if (format > 2)
-        refuse("the file's format is not 0, 1 or 2");
-    if (trackCount == 0)
-        refuse("the header declares no tracks");
-    if (format == 0 && trackCount != 1)
-        refuse("a format 0 file holds more than one track");
-
-    double framesPerSecond = 0.0;
-    std::uint32_t ticksPerUnit = division & 0x7FFFu;
-    if (division & 0x8000u) {
-        const int frames = -static_cast<int>(static_cast<std::int8_t>(division >> 8));
-        ticksPerUnit = division & 0xFFu;
-        switch (frames) {
-        case 24: case 25: case 30: framesPerSecond = frames; break;
-        case 29: framesPerSecond = 30000.0 / 1001.0; break;
-        default: refuse("the SMPTE frame rate is not 24, 25, 29.97 or 30");
-        }
-    }
-    if (ticksPerUnit == 0)
-        refuse("the division holds zero ticks");
-
-    MidiSong song;
-    std::vector<TickTrack> tracks;
-    ByteCursor chunks(data + ChunkHeaderBytes + headerLength, size - ChunkHeaderBytes - headerLength);
-    while (tracks.size() < trackCount) {
-        if (chunks.remaining() < ChunkHeaderBytes)
-            refuse("the file holds fewer tracks than its header declares");
-        const std::uint8_t* id = chunks.take(4);
-        const std::uint32_t length = chunks.bigEndian(4);
-        if (length > chunks.remaining())
-            refuse("a chunk's length does not fit the file");
-        ByteCursor body = chunks.slice(length);
-        if (std::memcmp(id, "MTrk", 4) == 0)
-            tracks.push_back(readTrack(body, song.sysexBytes));
-    }
-    // Most players accept a few stray bytes after the last chunk; whole chunks must still fit.
-    while (chunks.remaining() >= ChunkHeaderBytes) {
-        chunks.take(4);
-        const std::uint32_t length = chunks.bigEndian(4);
-        if (length > chunks.remaining())
-            refuse("a chunk's length does not fit the file");
-        chunks.take(length);
-    }
-
-    auto clockFor = [&](std::vector<TempoChange> tempos) {
-        return framesPerSecond > 0.0 ? TickClock::smpte(framesPerSecond, ticksPerUnit)
-                                     : TickClock::metrical(ticksPerUnit, std::move(tempos));
-    };
-
-    if (format == 2) {
-        // Each sequence has its own tempo map and starts where the previous one ended.
-        std::int64_t start = 0;
-        for (TickTrack& track : tracks) {
-            const TickClock clock = clockFor(track.tempos);
-            for (MidiEvent& event : track.events) {
-                event.microseconds = start + clock.microseconds(event.microseconds);
-                song.events.push_back(event);
-            }
-            start += clock.microseconds(track.endTick);
-            if (start > LongestMicroseconds)
-                tooLong();
-        }
-        song.endMicroseconds = start;
-    } else {
-        // A tempo change in any track applies to all of them.
-        std::vector<TempoChange> tempos;
-        std::size_t eventCount = 0;
-        for (const TickTrack& track : tracks) {
-            tempos.insert(tempos.end(), track.tempos.begin(), track.tempos.end());
-            eventCount += track.events.size();
-        }
-        const TickClock clock = clockFor(std::move(tempos));
-        song.events.reserve(eventCount);
-        std::vector<std::size_t> runs{0};
-        for (TickTrack& track : tracks) {
-            for (MidiEvent& event : track.events) {
-                event.microseconds = clock.microseconds(event.microseconds);
-                song.events.push_back(event);
-            }
-            runs.push_back(song.events.size());
-            song.endMicroseconds = std::max(song.endMicroseconds, clock.microseconds(track.endTick));
-            track.events = {};
-        }
-        mergeRuns(song.events, runs);
-    }
-    return song;
+    const ByteRange file{data, data + bytes.size()};
+    return readStandardMidiFile(riffMidiData(file).value_or(file));
 }
 
 MidiSong MidiFileReader::readFile(const QString& path)
@@ -397,13 +343,13 @@ MidiSong MidiFileReader::readFile(const QString& path)
     try {
         RegularFile file(path);
         if (file.sizeWhenOpened() > MaximumFileBytes)
-            refuse("the file is larger than a MIDI file can sensibly be");
+            refuse(Kind::TooLarge, "the file is larger than a MIDI file can sensibly be");
         start = readAtMost(file, MaximumFileBytes);
     } catch (const FileError& error) {
-        refuse(error.what());
+        refuse(Kind::CannotRead, error.what());
     }
     // It may have grown past the cap since it was measured.
     if (start.longer)
-        refuse("the file is larger than a MIDI file can sensibly be");
+        refuse(Kind::TooLarge, "the file is larger than a MIDI file can sensibly be");
     return readBytes(start.bytes);
 }

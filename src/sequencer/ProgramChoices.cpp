@@ -21,9 +21,8 @@ struct Sysex {
 
 Sysex sysexOf(const MidiEvent& event, const MidiSong& song)
 {
-    if (event.status != 0xF0 || std::size_t{event.sysexOffset} + event.sysexLength > song.sysexBytes.size())
-        return {nullptr, 0};
-    return {song.sysexBytes.data() + event.sysexOffset, event.sysexLength};
+    const std::span<const std::uint8_t> body = song.sysexOf(event);
+    return {body.data(), body.size()};
 }
 
 // Roland GS "use for rhythm part" (41 dev 42 12 40 1p 15 ...): the channel of part p, or -1.

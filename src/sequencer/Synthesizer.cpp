@@ -291,9 +291,9 @@ void Synthesizer::send(const MidiEvent& event, const MidiSong& song) noexcept
     case 0xD0: api.fluid_synth_channel_pressure(synth, channel, event.data1); break;
     case 0xE0: api.fluid_synth_pitch_bend(synth, channel, event.data1 | (event.data2 << 7)); break;
     case 0xF0:
-        if (event.sysexLength > 0)
-            api.fluid_synth_sysex(synth, reinterpret_cast<const char*>(song.sysexBytes.data() + event.sysexOffset),
-                              static_cast<int>(event.sysexLength), nullptr, nullptr, nullptr, 0);
+        if (const std::span<const std::uint8_t> body = song.sysexOf(event); !body.empty())
+            api.fluid_synth_sysex(synth, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()),
+                                  nullptr, nullptr, nullptr, 0);
         break;
     default: break;
     }

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <cmath>
+#include <span>
 
 #include <sys/stat.h>
 
@@ -26,6 +28,36 @@ std::vector<std::int64_t> noteOnTimes(const MidiSong& song)
     return times;
 }
 
+QByteArray littleEndian32(std::uint32_t value)
+{
+    QByteArray out;
+    for (int i = 0; i < 4; ++i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// RIFF chunks give their length little-endian and are padded to an even length.
+QByteArray riffChunk(const char* id, const QByteArray& body)
+{
+    QByteArray out = QByteArray(id, 4) + littleEndian32(static_cast<std::uint32_t>(body.size())) + body;
+    if (body.size() % 2)
+        out.append('\0');
+    return out;
+}
+
+QByteArray riff(const char* kind, const QList<QByteArray>& chunks)
+{
+    QByteArray body(kind, 4);
+    for (const QByteArray& c : chunks)
+        body += c;
+    return "RIFF" + littleEndian32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+QByteArray riffMidi(const QList<QByteArray>& chunks)
+{
+    return riff("RMID", chunks);
+}
+
 }  // namespace
 
 class MidiFileReaderTest : public QObject {
@@ -36,7 +68,10 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void runningStatusCarriesTheLastChannelStatus();
-    void systemExclusiveKeepsItsBytesWithoutFramingBytes();
+    void runningStatusContinuesAcrossMetaAndSysexEvents();
+    void systemExclusiveKeepsItsBytesOnceWithoutFramingBytes();
+    void tracksThatPlayTogetherMergeInTimeThenTrackOrder_data();
+    void tracksThatPlayTogetherMergeInTimeThenTrackOrder();
     void aTempoChangeInALaterTrackAppliesToAllTracks();
     void formatTwoPlaysItsSequencesOneAfterAnother();
     void threeHundredAndEightyTracksOfOneNoteEach();
@@ -88,6 +123,41 @@ void MidiFileReaderTest::acceptedFilesGiveTheirEventsAndEnd_data()
         << file(0, Ppqn96, {track("00FF0304 6E616D65 00F00241F7 00FF7F00")}) << 1 << qint64(0);
     QTest::newRow("escape packet without an open SysEx is dropped")
         << file(0, Ppqn96, {track("00F701F8 00903C40")}) << 1 << qint64(0);
+
+    // What the players people use accept beyond the letter of the format.
+    QTest::newRow("running status after a meta event")
+        << file(0, Ppqn96, {track("00903C40 00FF0100 603E40")}) << 2 << qint64(500000);
+    QTest::newRow("running status after SysEx")
+        << file(0, Ppqn96, {track("00903C40 00F00241F7 603E40")}) << 3 << qint64(500000);
+    QTest::newRow("running status after an escape packet")
+        << file(0, Ppqn96, {track("00903C40 00F701F8 603E40")}) << 2 << qint64(500000);
+    QTest::newRow("many bytes after the last track")
+        << file(0, Ppqn96, {scale}) + QByteArray(5000, 'x') << 4 << qint64(1000000);
+    QTest::newRow("a chunk after the last track that runs past the end")
+        << file(0, Ppqn96, {scale}) + QByteArray::fromHex("58464B4D 00001000 00") << 4 << qint64(1000000);
+    QTest::newRow("a track after the last declared one is not read")
+        << file(0, Ppqn96, {scale}) + track("00F1") << 4 << qint64(1000000);
+    QTest::newRow("last byte missing: the track ends at its last complete event")
+        << file(0, Ppqn96, {track("00903C40 60803C00 60FF0100")}).chopped(1) << 2 << qint64(1000000);
+    QTest::newRow("an event cut short at its chunk's end")
+        << file(0, Ppqn96, {chunk("MTrk", QByteArray::fromHex("00903C40 6080"))}) << 1 << qint64(0);
+    QTest::newRow("a delta time cut short at its chunk's end")
+        << file(0, Ppqn96, {chunk("MTrk", QByteArray::fromHex("00903C40 81"))}) << 1 << qint64(0);
+    QTest::newRow("a SysEx message cut short is dropped")
+        << file(0, Ppqn96, {chunk("MTrk", QByteArray::fromHex("00903C40 60F0057E7F"))}) << 1 << qint64(0);
+    QTest::newRow("track length past the end of the file")
+        << header(0, 1, Ppqn96) + QByteArray::fromHex("4D54726B 0100003B 00903C40 60803C00") << 2 << qint64(500000);
+    QTest::newRow("fewer tracks than declared")
+        << header(1, 3, Ppqn96) + scale + track("00903E40") << 5 << qint64(1000000);
+    QTest::newRow("format 0 with two tracks plays them together")
+        << file(0, Ppqn96, {scale, track("30904840 60804800")}) << 6 << qint64(1000000);
+    QTest::newRow("a RIFF MIDI file")
+        << riffMidi({riffChunk("data", file(0, Ppqn96, {scale}))}) << 4 << qint64(1000000);
+    QTest::newRow("a RIFF MIDI file with other chunks, one of odd length, first")
+        << riffMidi({riffChunk("DISP", "odd"), riffChunk("data", file(0, Ppqn96, {scale})), riffChunk("LIST", "info")})
+        << 4 << qint64(1000000);
+    QTest::newRow("a RIFF MIDI file cut short")
+        << riffMidi({riffChunk("data", file(0, Ppqn96, {scale}))}).chopped(5) << 3 << qint64(500000);
 }
 
 void MidiFileReaderTest::acceptedFilesGiveTheirEventsAndEnd()
@@ -105,47 +175,68 @@ void MidiFileReaderTest::acceptedFilesGiveTheirEventsAndEnd()
 void MidiFileReaderTest::refusedFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<MidiFileError::Kind>("kind");
 
+    using Kind = MidiFileError::Kind;
     const QByteArray note = track("00903C40");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("plain text") << QByteArray("not a midi file");
-    QTest::newRow("wrong header id") << chunk("MT0d", QByteArray::fromHex("000000010060")) + note;
-    QTest::newRow("header cut short") << QByteArray::fromHex("4D546864 00000006 0000");
-    QTest::newRow("header length under six") << chunk("MThd", QByteArray::fromHex("00000001")) + note;
-    QTest::newRow("header length past the end") << QByteArray::fromHex("4D546864 00000016 0000 0001 0060");
-    QTest::newRow("format 3") << file(3, Ppqn96, {note});
-    QTest::newRow("no tracks declared") << header(1, 0, Ppqn96);
-    QTest::newRow("format 0 with two tracks") << file(0, Ppqn96, {note, note});
-    QTest::newRow("fewer tracks than declared") << header(1, 2, Ppqn96) + note;
-    QTest::newRow("only an unknown chunk where the track should be") << header(0, 1, Ppqn96) + chunk("mTrk", "x");
-    QTest::newRow("track length past the end")
-        << header(0, 1, Ppqn96) + QByteArray::fromHex("4D54726B 0100003B 00903C40 00FF2F00");
-    QTest::newRow("last byte missing") << file(0, Ppqn96, {note}).chopped(1);
-    QTest::newRow("chunk after the tracks that does not fit")
-        << file(0, Ppqn96, {note}) + QByteArray::fromHex("58464B4D 00001000 00");
-    QTest::newRow("zero ticks per quarter") << file(0, 0, {note});
-    QTest::newRow("SMPTE -16 fps") << file(0, 0xF060, {note});
-    QTest::newRow("SMPTE zero ticks per frame") << file(0, 0xE700, {note});
-    QTest::newRow("running status with none in force") << file(0, Ppqn96, {track("003C40")});
-    QTest::newRow("running status after SysEx") << file(0, Ppqn96, {track("00903C40 00F00241F7 003E40")});
-    QTest::newRow("running status after a meta event") << file(0, Ppqn96, {track("00903C40 00FF0100 003E40")});
-    QTest::newRow("five-byte delta time") << file(0, Ppqn96, {track("8080808000 903C40")});
-    QTest::newRow("status byte where a data byte belongs") << file(0, Ppqn96, {track("00903C90")});
-    QTest::newRow("event runs past its chunk") << file(0, Ppqn96, {chunk("MTrk", QByteArray::fromHex("00903C"))});
-    QTest::newRow("meta length past its chunk") << file(0, Ppqn96, {chunk("MTrk", QByteArray::fromHex("00FF0110 41"))});
-    QTest::newRow("longer than 32-bit milliseconds") << file(0, 1, {track("00FF5103 FFFFFF FFFFFF7F 903C40")});
+    QTest::newRow("empty") << QByteArray() << Kind::NotMidi;
+    QTest::newRow("plain text") << QByteArray("not a midi file") << Kind::NotMidi;
+    QTest::newRow("wrong header id") << chunk("MT0d", QByteArray::fromHex("000000010060")) + note << Kind::NotMidi;
+    QTest::newRow("RIFF of another kind")
+        << riff("WAVE", {riffChunk("data", file(0, Ppqn96, {note}))}) << Kind::NotMidi;
+    QTest::newRow("RIFF MIDI without a data chunk") << riffMidi({riffChunk("LIST", "info")}) << Kind::NotMidi;
+    QTest::newRow("RIFF MIDI whose data is not a MIDI file") << riffMidi({riffChunk("data", "text")}) << Kind::NotMidi;
+    QTest::newRow("header cut short") << QByteArray::fromHex("4D546864 00000006 0000") << Kind::Damaged;
+    QTest::newRow("header length under six") << chunk("MThd", QByteArray::fromHex("00000001")) + note << Kind::Damaged;
+    QTest::newRow("header length past the end")
+        << QByteArray::fromHex("4D546864 00000016 0000 0001 0060") << Kind::Damaged;
+    QTest::newRow("format 3") << file(3, Ppqn96, {note}) << Kind::Damaged;
+    QTest::newRow("no tracks declared") << header(1, 0, Ppqn96) << Kind::Damaged;
+    QTest::newRow("no track in the file") << header(1, 2, Ppqn96) << Kind::Damaged;
+    QTest::newRow("only an unknown chunk where the track should be")
+        << header(0, 1, Ppqn96) + chunk("mTrk", "x") << Kind::Damaged;
+    QTest::newRow("no complete event: an empty track chunk") << file(0, Ppqn96, {chunk("MTrk", "")}) << Kind::Damaged;
+    QTest::newRow("no complete event: a note cut short")
+        << file(0, Ppqn96, {chunk("MTrk", QByteArray::fromHex("00903C"))}) << Kind::Damaged;
+    QTest::newRow("no complete event: a meta event cut short")
+        << file(0, Ppqn96, {chunk("MTrk", QByteArray::fromHex("00FF0110 41"))}) << Kind::Damaged;
+    QTest::newRow("zero ticks per quarter") << file(0, 0, {note}) << Kind::Damaged;
+    QTest::newRow("SMPTE -16 fps") << file(0, 0xF060, {note}) << Kind::Damaged;
+    QTest::newRow("SMPTE zero ticks per frame") << file(0, 0xE700, {note}) << Kind::Damaged;
+    QTest::newRow("running status with none in force") << file(0, Ppqn96, {track("003C40")}) << Kind::Damaged;
+    QTest::newRow("running status with none in force, after a meta event")
+        << file(0, Ppqn96, {track("00FF0100 003C40")}) << Kind::Damaged;
+    QTest::newRow("running status with none in force, after SysEx")
+        << file(0, Ppqn96, {track("00F00241F7 003C40")}) << Kind::Damaged;
+    QTest::newRow("five-byte delta time") << file(0, Ppqn96, {track("8080808000 903C40")}) << Kind::Damaged;
+    QTest::newRow("five-byte meta length") << file(0, Ppqn96, {track("00FF01 8080808000")}) << Kind::Damaged;
+    QTest::newRow("status byte where a data byte belongs") << file(0, Ppqn96, {track("00903C90")}) << Kind::Damaged;
+    QTest::newRow("longer than 32-bit milliseconds")
+        << file(0, 1, {track("00FF5103 FFFFFF FFFFFF7F 903C40")}) << Kind::Damaged;
+    QTest::newRow("far longer than 32-bit milliseconds")
+        << file(1, 1, {track((QByteArray("00FF5103 FFFFFF") + QByteArray("FFFFFF7F 903C40").repeated(4000)).constData())})
+        << Kind::Damaged;
     QTest::newRow("format 2 sequences adding up to too long")
-        << file(2, 1, QList<QByteArray>(200, track("00FF5103 FFFFFF FFFFFF7F 903C40")));
-    QTest::newRow("Set Tempo of two bytes") << file(0, Ppqn96, {track("00FF5102 0000")});
+        << file(2, 1, QList<QByteArray>(200, track("00FF5103 FFFFFF FFFFFF7F 903C40"))) << Kind::Damaged;
+    QTest::newRow("Set Tempo of two bytes") << file(0, Ppqn96, {track("00FF5102 0000")}) << Kind::Damaged;
+    QTest::newRow("an illegal status after good events")
+        << file(0, Ppqn96, {track("00903C40 60803C00 00F4")}) << Kind::Damaged;
     for (const char* status : {"F1", "F2", "F3", "F4", "F5", "F6", "F8", "F9", "FA", "FB", "FC", "FD", "FE"})
         QTest::newRow(qPrintable(QStringLiteral("status %1").arg(QLatin1String(status))))
-            << file(0, Ppqn96, {track(qPrintable(QStringLiteral("00%1 0000").arg(QLatin1String(status))))});
+            << file(0, Ppqn96, {track(qPrintable(QStringLiteral("00%1 0000").arg(QLatin1String(status))))})
+            << Kind::Damaged;
 }
 
 void MidiFileReaderTest::refusedFiles()
 {
     QFETCH(QByteArray, bytes);
-    QVERIFY_THROWS_EXCEPTION(MidiFileError, MidiFileReader::readBytes(bytes));
+    QFETCH(MidiFileError::Kind, kind);
+    try {
+        MidiFileReader::readBytes(bytes);
+        QFAIL("the file was accepted");
+    } catch (const MidiFileError& error) {
+        QCOMPARE(error.kind(), kind);
+    }
 }
 
 void MidiFileReaderTest::runningStatusCarriesTheLastChannelStatus()
@@ -160,20 +251,56 @@ void MidiFileReaderTest::runningStatusCarriesTheLastChannelStatus()
     QCOMPARE(song.events[4].data2, std::uint8_t{0x40});
 }
 
-void MidiFileReaderTest::systemExclusiveKeepsItsBytesWithoutFramingBytes()
+void MidiFileReaderTest::runningStatusContinuesAcrossMetaAndSysexEvents()
+{
+    const MidiSong song = MidiFileReader::readBytes(
+        file(0, Ppqn96, {track("00923C40 00FF0103 616263 003E41 00F00241F7 00C205 00F701F8 0006")}));
+    std::vector<std::array<int, 3>> channelMessages;
+    for (const MidiEvent& event : song.events)
+        if (event.status != 0xF0)
+            channelMessages.push_back({event.status, event.data1, event.data2});
+    QCOMPARE(channelMessages, (std::vector<std::array<int, 3>>{
+                                  {0x92, 0x3C, 0x40}, {0x92, 0x3E, 0x41}, {0xC2, 0x05, 0}, {0xC2, 0x06, 0}}));
+}
+
+void MidiFileReaderTest::systemExclusiveKeepsItsBytesOnceWithoutFramingBytes()
 {
     // The second message comes in two packets: F0 without its F7, then an F7 continuation.
+    // The third is interrupted by a new F0 and never heard; its bytes are not kept.
     const MidiSong song = MidiFileReader::readBytes(
-        file(0, Ppqn96, {track("00F0057E7F0901F7 00F0024110 60F70242F7")}));
-    QCOMPARE(song.events.size(), std::size_t{2});
+        file(0, Ppqn96, {track("00F0057E7F0901F7 00F0024110 60F70242F7 00F00143 00F00244F7")}));
+    QCOMPARE(song.events.size(), std::size_t{3});
     auto bytesOf = [&](const MidiEvent& e) {
-        return QByteArray(reinterpret_cast<const char*>(song.sysexBytes.data() + e.sysexOffset),
-                          static_cast<qsizetype>(e.sysexLength));
+        const std::span<const std::uint8_t> body = song.sysexOf(e);
+        return QByteArray(reinterpret_cast<const char*>(body.data()), static_cast<qsizetype>(body.size()));
     };
     QCOMPARE(song.events[0].status, std::uint8_t{0xF0});
     QCOMPARE(bytesOf(song.events[0]), QByteArray::fromHex("7E7F0901"));
     QCOMPARE(bytesOf(song.events[1]), QByteArray::fromHex("411042"));
     QCOMPARE(song.events[1].microseconds, qint64(500000));
+    QCOMPARE(bytesOf(song.events[2]), QByteArray::fromHex("44"));
+    QCOMPARE(song.sysexBytes.size(), std::size_t{4 + 3 + 1});
+}
+
+void MidiFileReaderTest::tracksThatPlayTogetherMergeInTimeThenTrackOrder_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("format 0") << 0;
+    QTest::newRow("format 1") << 1;
+}
+
+void MidiFileReaderTest::tracksThatPlayTogetherMergeInTimeThenTrackOrder()
+{
+    QFETCH(int, format);
+    const MidiSong song = MidiFileReader::readBytes(file(format, Ppqn96, {
+        track("00903C01 60903C02 00903C03"),
+        track("00913C04 30913C05 30913C06"),
+        track("60923C07"),
+    }));
+    std::vector<int> order;
+    for (const MidiEvent& event : song.events)
+        order.push_back(event.data2);
+    QCOMPARE(order, (std::vector<int>{1, 4, 5, 2, 3, 6, 7}));
 }
 
 void MidiFileReaderTest::aTempoChangeInALaterTrackAppliesToAllTracks()
@@ -278,30 +405,32 @@ void MidiFileReaderTest::corpusGoodFilesHaveTheirListedLength()
 void MidiFileReaderTest::corpusBadFilesAreRefusedUnlessPlayersAcceptThem_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("seconds");  // negative: refused
     const char* refused[] = {
         "zero_length.mid", "not_midi_plain_text.mid", "header_magic_MT0d.mid",
         "header_length_22_instead_of_6.mid", "header_smpte_division_invalid_fps.mid",
-        "header_says_2_tracks_file_has_1.mid", "track_magic_mTrk_no_valid_track.mid",
-        "track_length_16MB_past_eof.mid", "truncated_missing_last_byte.mid",
-        "illegal_status_bytes_f1_to_fe.mid", "running_status_after_sysex.mid",
+        "track_magic_mTrk_no_valid_track.mid", "illegal_status_bytes_f1_to_fe.mid",
     };
     for (const char* name : refused)
-        QTest::newRow(name) << QString::fromLatin1(name) << false;
-    QTest::newRow("trailing_garbage_extra_byte.mid") << QStringLiteral("trailing_garbage_extra_byte.mid") << true;
+        QTest::newRow(name) << QString::fromLatin1(name) << -1.0;
+    QTest::newRow("trailing_garbage_extra_byte.mid") << QStringLiteral("trailing_garbage_extra_byte.mid") << 4.0;
+    QTest::newRow("truncated_missing_last_byte.mid") << QStringLiteral("truncated_missing_last_byte.mid") << 4.0;
+    QTest::newRow("header_says_2_tracks_file_has_1.mid") << QStringLiteral("header_says_2_tracks_file_has_1.mid") << 2.0;
+    QTest::newRow("track_length_16MB_past_eof.mid") << QStringLiteral("track_length_16MB_past_eof.mid") << 2.0;
+    QTest::newRow("running_status_after_sysex.mid") << QStringLiteral("running_status_after_sysex.mid") << 4.0;
 }
 
 void MidiFileReaderTest::corpusBadFilesAreRefusedUnlessPlayersAcceptThem()
 {
     QFETCH(QString, name);
-    QFETCH(bool, accepted);
+    QFETCH(double, seconds);
     const QString path = corpusFile("bad/" + name);
     if (!QFileInfo::exists(path))
         QSKIP("the shared MIDI corpus is not here");
-    if (accepted)
-        QCOMPARE(MidiFileReader::readFile(path).endMicroseconds, qint64(4000000));
-    else
+    if (seconds < 0)
         QVERIFY_THROWS_EXCEPTION(MidiFileError, MidiFileReader::readFile(path));
+    else
+        QCOMPARE(MidiFileReader::readFile(path).endMicroseconds / 1e6, seconds);
 }
 
 QTEST_APPLESS_MAIN(MidiFileReaderTest)

@@ -264,10 +264,13 @@ void SequencerDeviceTest::badFilesLeaveNothingOpen_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("accepted");
+    // Malformed, but the players people use play them.
+    const QStringList playable{"header_says_2_tracks_file_has_1.mid", "running_status_after_sysex.mid",
+                               "track_length_16MB_past_eof.mid", "trailing_garbage_extra_byte.mid",
+                               "truncated_missing_last_byte.mid"};
     const QStringList names = QDir(corpusFile(QStringLiteral("bad"))).entryList(QDir::Files, QDir::Name);
     for (const QString& name : names)
-        QTest::newRow(qPrintable(name)) << corpusFile(QStringLiteral("bad/") + name)
-                                        << (name == QLatin1String("trailing_garbage_extra_byte.mid"));
+        QTest::newRow(qPrintable(name)) << corpusFile(QStringLiteral("bad/") + name) << playable.contains(name);
     if (names.isEmpty())
         QTest::newRow("no corpus") << QString() << false;
 }
