@@ -10,6 +10,15 @@ void EventScheduler::load(const MidiSong* song)
     m_next = 0;
     m_position = 0;
     m_end = song ? sampleOf(song->endMicroseconds) : 0;
+    m_credit = BurstCredit;
+}
+
+std::int64_t EventScheduler::costOf(const MidiEvent& event, const MidiSong& song) noexcept
+{
+    if (event.status != 0xF0)
+        return 1;
+    const auto length = static_cast<std::int64_t>(song.sysexOf(event).size());
+    return std::min(BurstCredit, SysexCost + length / SysexBytesPerCredit);
 }
 
 std::int64_t EventScheduler::sampleOf(std::int64_t microseconds) const
@@ -26,11 +35,31 @@ bool EventScheduler::render(MidiTarget& target, float* left, float* right, int f
 {
     int done = 0;
     bool reachedEnd = false;
+    const auto sound = [&](int piece) {
+        target.write(left + done, right + done, piece);
+        done += piece;
+        m_credit = std::min(BurstCredit, m_credit + CreditPerFrame * piece);
+    };
     if (playing && m_song != nullptr && m_position <= m_end) {
         const auto& events = m_song->events;
         while (true) {
-            while (m_next < events.size() && sampleOf(events[m_next].microseconds) <= m_position)
+            std::int64_t cost = 0;
+            while (m_next < events.size() && sampleOf(events[m_next].microseconds) <= m_position) {
+                cost = costOf(events[m_next], *m_song);
+                if (cost > m_credit)
+                    break;
+                m_credit -= cost;
+                cost = 0;
                 target.send(events[m_next++], *m_song);
+            }
+            if (cost > 0) {
+                // Held back: the sound goes on while the song's time waits for the credit.
+                if (done == frames)
+                    break;
+                const std::int64_t wait = (cost - m_credit + CreditPerFrame - 1) / CreditPerFrame;
+                sound(static_cast<int>(std::min<std::int64_t>(wait, frames - done)));
+                continue;
+            }
             if (m_position >= m_end) {
                 reachedEnd = true;
                 break;
@@ -41,13 +70,12 @@ bool EventScheduler::render(MidiTarget& target, float* left, float* right, int f
             if (m_next < events.size())
                 until = std::min(until, sampleOf(events[m_next].microseconds));
             const int piece = static_cast<int>(std::min<std::int64_t>(until - m_position, frames - done));
-            target.write(left + done, right + done, piece);
-            done += piece;
+            sound(piece);
             m_position += piece;
         }
     }
     if (done < frames)
-        target.write(left + done, right + done, frames - done);
+        sound(frames - done);
     return reachedEnd;
 }
 

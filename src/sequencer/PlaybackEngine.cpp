@@ -96,27 +96,24 @@ bool PlaybackEngine::takeRequests() noexcept
 
 bool PlaybackEngine::render(float* left, float* right, int frames) noexcept
 {
-    if (!m_synthesizer.ready()) {
-        std::fill(left, left + frames, 0.0f);
-        std::fill(right, right + frames, 0.0f);
-        return false;
-    }
     const Synthesizer::Use use = m_synthesizer.tryUse();
-    if (!use.owned() || !takeRequests()) {
+    // A song plays only once its presets' samples are in; until then its time stands still.
+    if (!use.owned() || !takeRequests() || (m_song && !m_synthesizer.prepared(m_generation))) {
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);
         return false;
     }
+    SynthesizerTarget& target = use.target();
     if (m_resetPending) {
-        m_synthesizer.reset();
+        target.reset();
         m_resetPending = false;
         m_silencePending = false;
     }
     if (m_silencePending) {
-        m_synthesizer.silence();
+        target.silence();
         m_silencePending = false;
     }
-    const bool reachedEnd = m_scheduler.render(m_synthesizer, left, right, frames, m_playing && m_song);
+    const bool reachedEnd = m_scheduler.render(target, left, right, frames, m_playing && m_song);
     if (m_muted) {
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);

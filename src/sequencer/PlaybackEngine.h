@@ -17,7 +17,10 @@ class Synthesizer;
 // block, when it gets the lock without waiting, and answers through atomics only. Nothing the
 // audio thread drops is freed there: a song it lets go waits for the device's thread.
 // A block that finds a newer song waiting but cannot take it yet is silent and plays nothing:
-// the presets of the song it still has may already have been let go.
+// the presets of the song it still has may already have been let go. A song plays only once
+// the synthesizer has prepared it under its generation; until then its blocks are silent.
+// Every lock the device's thread takes here is held by the audio thread only while it takes
+// the requests, never for a block, so no call waits for the audio thread.
 class PlaybackEngine final : public AudioRenderer {
 public:
     // `ended` is called from service() with the play generation that reached its end.

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 SequencerDevice::SequencerDevice(QObject* parent) : SequencerDevice(Options{}, parent) {}
@@ -73,8 +74,10 @@ void SequencerDevice::open()
     m_playing = false;
     m_lengthMs = static_cast<std::int32_t>((song->endMicroseconds + 500) / 1000);
     m_endSamples = EventScheduler::sampleAt(song->endMicroseconds, m_output->sampleRate());
-    m_synthesizer->prepare(*song);
-    m_engine->load(std::move(song), ++m_openGeneration);
+    // The engine learns of the song first, so that no block plays the previous one once the
+    // synthesizer may let go of its presets.
+    m_engine->load(song, ++m_openGeneration);
+    m_synthesizer->prepare(std::move(song), m_openGeneration);
     m_output->setActive(true);
 }
 
@@ -128,7 +131,16 @@ std::int32_t SequencerDevice::position() const
     return static_cast<std::int32_t>(std::min<std::int64_t>(ms, m_lengthMs));
 }
 
-bool SequencerDevice::waitUntilReady(int timeoutMs) { return m_synthesizer->waitUntilReady(timeoutMs); }
+bool SequencerDevice::waitUntilReady(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (!m_synthesizer->waitUntilReady(timeoutMs))
+        return false;
+    if (!m_open)
+        return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return m_synthesizer->waitUntilPrepared(m_openGeneration, static_cast<int>(left.count()));
+}
 
 void SequencerDevice::deliverEnd(std::uint32_t playGeneration)
 {

@@ -43,7 +43,8 @@ public:
     std::int32_t length() const;    // milliseconds of playing time: the time of the file's last event
     std::int32_t position() const;  // milliseconds
 
-    // Blocks until the soundfont has loaded (or turned out to be missing); for tests and benchmarks.
+    // Blocks until the soundfont has loaded (or turned out to be missing) and the open file's
+    // presets are in, so that it sounds from the next block; for tests and benchmarks.
     bool waitUntilReady(int timeoutMs);
 
 signals:

@@ -1,7 +1,10 @@
 #pragma once
 
-#include "EventScheduler.h"
+#include "MidiSong.h"
+#include "PresetPins.h"
 #include "ProgramChoices.h"
+#include "SoundfontReads.h"
+#include "SynthesizerTarget.h"
 
 #include <QString>
 
@@ -15,21 +18,23 @@
 
 struct FluidSynthHandles;
 
-// The one synthesizer of a run, with its soundfont. The soundfont loads on a thread of its own,
-// so that nothing waits for it; until ready() the synthesizer must not be used. The loading
-// starts at startLoading(), or at the first prepare() or waitUntilReady() if that comes first.
-// Where there is no soundfont, it stays silent, and says once on standard error what is missing.
+// The one synthesizer of a run, with its soundfont. Everything slow about it happens on a
+// loading thread of its own, so that neither the window nor the audio thread waits: first the
+// soundfont, at startLoading() (or the first prepare() or waitUntilReady()), then the samples
+// each song needs; until the soundfont is in, it renders silence. Where there is no soundfont,
+// it stays silent, and says once on standard error what is missing.
 //
-// Only the samples of the presets a song may select are in memory: prepare() loads them at
-// "Open", on the device's thread, and keeps them until the next song's are in, so that the
-// audio thread, which selects those presets as the song plays, never reads the soundfont.
-// The audio thread uses the synthesizer only through tryUse(), which prepare() holds it out of.
-class Synthesizer final : public MidiTarget {
+// Only the samples of the presets a song may select are in memory: prepare() has them loaded
+// at "Open" and kept until the next song's are in, so that the audio thread, which selects
+// those presets as the song plays, never reads the soundfont. The audio thread uses the
+// synthesizer only through tryUse(), which the loading thread holds it out of while it loads;
+// it must not play a song before prepared() says that song's samples are in.
+class Synthesizer final {
 public:
     // An empty soundfont means the system's default General MIDI soundfont; with `load` false
     // no soundfont is loaded and the synthesizer is silent (and ready) at once.
     Synthesizer(int sampleRate, const QString& soundfont, bool load);
-    ~Synthesizer() override;
+    ~Synthesizer();
 
     Synthesizer(const Synthesizer&) = delete;
     Synthesizer& operator=(const Synthesizer&) = delete;
@@ -42,13 +47,16 @@ public:
     bool waitUntilReady(int timeoutMs);
     bool audible() const noexcept;
 
-    // Device's thread: a reset synthesizer with the samples of every preset the song may
-    // select loaded, and those of the previous song's that it does not need let go. Waits
-    // while the audio thread renders a block; before the soundfont is ready, the loading
-    // thread does it once the soundfont is in.
-    void prepare(const MidiSong& song);
+    // Device's thread; returns at once. Asks for a reset synthesizer with the samples of every
+    // preset the song may select loaded, and those of the previous song's that it does not
+    // need let go; `ticket` names the request. A newer request overtakes one not yet done,
+    // which then never reads as prepared.
+    void prepare(std::shared_ptr<const MidiSong> song, std::uint32_t ticket);
+    // Any thread: whether the request `ticket` has been carried out.
+    bool prepared(std::uint32_t ticket) const noexcept;
+    bool waitUntilPrepared(std::uint32_t ticket, int timeoutMs);
 
-    // The presets whose samples are held, as (bank, program), sorted.
+    // The presets whose samples are held, as (bank, program), sorted. Waits for a block.
     std::vector<ProgramChoice> heldPresets() const;
 
     // How often, in this process, samples have been read from a soundfont while a block was
@@ -58,39 +66,53 @@ public:
     // The audio thread's hold on the synthesizer for one block.
     class Use {
     public:
-        explicit Use(std::mutex& mutex) noexcept;
-        ~Use();
+        Use(std::mutex& mutex, SynthesizerTarget& target) noexcept;
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
         bool owned() const noexcept { return m_lock.owns_lock(); }
+        // What the block plays into; only while owned.
+        SynthesizerTarget& target() const noexcept { return m_target; }
 
     private:
         std::unique_lock<std::mutex> m_lock;
+        RenderingMark m_mark;
+        SynthesizerTarget& m_target;
     };
-    // Audio thread: the hold for a block, not owned while prepare() loads samples.
+    // Audio thread: the hold for a block, not owned while the loading thread loads.
     Use tryUse() noexcept;
 
-    // Audio thread, within a Use. Back to the state after power-on: programs, controllers,
-    // effects, no sound.
-    void reset() noexcept;
-    // All sound off and controllers reset on every channel, at once.
-    void silence() noexcept;
-
-    void send(const MidiEvent& event, const MidiSong& song) noexcept override;
-    void write(float* left, float* right, int frames) noexcept override;
-
 private:
-    void load();
-    void hold(FluidSynthHandles& fluid, const std::vector<ProgramChoice>& choices);
+    struct Request {
+        std::shared_ptr<const MidiSong> song;
+        std::uint32_t ticket = 0;
+        std::uint64_t number = 0;
+    };
 
-    std::unique_ptr<FluidSynthHandles> m_fluid;
-    std::atomic<bool> m_ready{false};
-    mutable std::mutex m_useMutex;       // the synthesizer and the held presets
-    std::vector<ProgramChoice> m_waiting;  // asked for before the soundfont was ready
-    std::mutex m_readyMutex;
-    std::condition_variable m_readyChanged;
+    void work();
+    void load();
+    void markPrepared(std::uint32_t ticket);
+
     const int m_sampleRate;
     const QString m_soundfont;
+    const bool m_loads;
+
+    // The synthesizer, its target and the held presets: the loading thread's while it holds
+    // m_useMutex, the audio thread's within a Use.
+    mutable std::mutex m_useMutex;
+    std::unique_ptr<FluidSynthHandles> m_fluid;
+    SynthesizerTarget m_target;
+    PresetPins m_pins;
+    std::atomic<bool> m_ready{false};
+    std::atomic<std::uint32_t> m_preparedTicket{0};
+
+    std::mutex m_requestMutex;  // the request, the end of the loading thread, and the waits
+    std::condition_variable m_requestChanged;
+    std::condition_variable m_progressed;
+    Request m_request;
+    bool m_requestWaiting = false;
+    std::atomic<std::uint64_t> m_requestsPosted{0};
+    std::atomic<bool> m_quit{false};  // set with m_requestMutex held, read between two presets
+
     std::once_flag m_loadStarted;
     std::thread m_loader;
 };

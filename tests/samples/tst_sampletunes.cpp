@@ -125,6 +125,7 @@ void SampleTunesTest::eachTuneOpensSoundsAndEnds()
     device.setFileName(committedFolder().filePath(tune));
     device.setCommand(QStringLiteral("Open"));
     QCOMPARE(device.mode(), SequencerDevice::ModeStopped);
+    QVERIFY(device.waitUntilReady(120000));
     const std::int32_t length = device.length();
     QVERIFY2(length >= 20000 && length <= 90000, qPrintable(QString::number(length)));
 

@@ -1,4 +1,6 @@
 #include "MidiBytes.h"
+#include "MidiFileReader.h"
+#include "PlaybackEngine.h"
 #include "SequencerDevice.h"
 #include "Soundfonts.h"
 #include "Synthesizer.h"
@@ -10,8 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace midibytes;
@@ -24,6 +30,59 @@ std::shared_ptr<SystemAudioOutput> silentOutput()
 {
     return std::make_shared<SystemAudioOutput>(std::vector<std::string>{"no-such-driver"});
 }
+
+// `count` General MIDI System On messages at time 0, each a full reset of the synthesizer,
+// then a note.
+QByteArray systemOnFlood(int count)
+{
+    QByteArray events = QByteArray::fromHex("00F0057E7F0901F7").repeated(count);
+    events += QByteArray::fromHex("00903C64 60803C00");
+    return file(0, 96, {chunk("MTrk", events + QByteArray::fromHex("00FF2F00"))});
+}
+
+// Plays the part of the audio thread in the middle of a block: holds the synthesizer as a
+// block does until told to let go, and says whether it still held it at a given moment.
+class BlockInProgress {
+public:
+    explicit BlockInProgress(Synthesizer& synthesizer)
+        : m_thread([this, &synthesizer] {
+              const Synthesizer::Use use = synthesizer.tryUse();
+              std::unique_lock lock(m_mutex);
+              m_holding = use.owned();
+              m_changed.notify_all();
+              // Let go at the latest after a while, so that a call that waits fails instead of hanging.
+              m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_letGo; });
+              m_holding = false;
+          })
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_holding; });
+    }
+    ~BlockInProgress() { finish(); }
+
+    bool holding()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_holding;
+    }
+    void finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_letGo = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_letGo = false;
+    std::thread m_thread;
+};
 
 }  // namespace
 
@@ -38,6 +97,8 @@ private slots:
     void playsToItsEndWhileTheWindowReadsThePosition();
     void commandsWhileTheAudioThreadPlays();
     void theDeviceGoesWhileTheAudioThreadPlays();
+    void theWindowsCallsNeverWaitForABlock();
+    void aFloodOfSystemExclusiveDoesNotHoldUpTheNextFile();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -150,6 +211,65 @@ void DeviceThreadsTest::theDeviceGoesWhileTheAudioThreadPlays()
     next.setCommand(QStringLiteral("Open"));
     next.setCommand(QStringLiteral("Play"));
     QTRY_COMPARE_WITH_TIMEOUT(notifies.count(), 1, 10000);
+}
+
+// What "Open", "Play", "Stop" and "Close" ask of the engine and the synthesizer, and the
+// readings of the window's timer, all while a block is being rendered: none may wait for it.
+// The samples the song needs are loaded afterwards, on the synthesizer's own thread.
+void DeviceThreadsTest::theWindowsCallsNeverWaitForABlock()
+{
+    Synthesizer synthesizer(44100, smallSoundfont(), true);
+    QVERIFY(synthesizer.waitUntilReady(60000));
+    PlaybackEngine engine(synthesizer, 44100, [](std::uint32_t) {});
+    const auto song = std::make_shared<const MidiSong>(MidiFileReader::readBytes(file(0, 96, {track("00C01E 00903C64 60803C00")})));
+
+    BlockInProgress block(synthesizer);
+    engine.load(song, 1);
+    synthesizer.prepare(song, 1);
+    engine.play(1);
+    engine.stop();
+    engine.play(2);
+    engine.positionSamples(1);
+    engine.endedGeneration();
+    engine.load(nullptr, 2);
+    engine.load(song, 3);
+    synthesizer.prepare(song, 3);
+    const bool returnedDuringTheBlock = block.holding();
+    QVERIFY(!synthesizer.prepared(3));
+    block.finish();
+    QVERIFY(returnedDuringTheBlock);
+    QVERIFY(synthesizer.waitUntilPrepared(3, 60000));
+    QVERIFY(!synthesizer.prepared(1));
+}
+
+// A file that resets the synthesizer a hundred thousand times before its only note: the
+// audio thread works through it a little each block while the next file is opened and played
+// to its end, and the device goes at once when asked.
+void DeviceThreadsTest::aFloodOfSystemExclusiveDoesNotHoldUpTheNextFile()
+{
+    const QString flood = write(QStringLiteral("flood.mid"), systemOnFlood(100000));
+    QVERIFY(!flood.isEmpty());
+    auto device = std::make_unique<SequencerDevice>(SequencerDevice::Options{silentOutput(), smallSoundfont(), true});
+    QSignalSpy notifies(device.get(), &SequencerDevice::SequencerNotify);
+    device->setFileName(flood);
+    device->setCommand(QStringLiteral("Open"));
+    device->setCommand(QStringLiteral("Play"));
+    QVERIFY(device->waitUntilReady(60000));
+    QCOMPARE(device->mode(), SequencerDevice::ModePlaying);
+
+    device->setCommand(QStringLiteral("Stop"));
+    device->setCommand(QStringLiteral("Close"));
+    device->setFileName(m_short);
+    device->setCommand(QStringLiteral("Open"));
+    device->setCommand(QStringLiteral("Play"));
+    QTRY_COMPARE_WITH_TIMEOUT(notifies.count(), 1, 20000);
+    QCOMPARE(device->position(), device->length());
+
+    device->setFileName(flood);
+    device->setCommand(QStringLiteral("Open"));
+    device->setCommand(QStringLiteral("Play"));
+    QVERIFY(device->waitUntilReady(60000));
+    device.reset();
 }
 
 QTEST_GUILESS_MAIN(DeviceThreadsTest)

@@ -1,5 +1,9 @@
+#include "Corpus.h"
 #include "EventScheduler.h"
+#include "MidiBytes.h"
+#include "MidiFileReader.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <vector>
@@ -9,7 +13,11 @@ namespace {
 // Counts the frames written so far, so that each event is seen at the sample it was sent on.
 class RecordingTarget final : public MidiTarget {
 public:
-    void send(const MidiEvent& event, const MidiSong&) noexcept override { sent.push_back({frames, event.data1}); }
+    void send(const MidiEvent& event, const MidiSong& song) noexcept override
+    {
+        sent.push_back({frames, event.data1});
+        spent += EventScheduler::costOf(event, song);
+    }
     void write(float* left, float* right, int count) noexcept override
     {
         for (int i = 0; i < count; ++i)
@@ -22,6 +30,7 @@ public:
         int key;
     };
     std::int64_t frames = 0;
+    std::int64_t spent = 0;
     std::vector<Sent> sent;
 };
 
@@ -33,6 +42,27 @@ MidiEvent noteAt(std::int64_t microseconds, int key)
     event.data1 = static_cast<std::uint8_t>(key);
     event.data2 = 100;
     return event;
+}
+
+// The song's first system exclusive message, at the given time.
+MidiEvent sysexAt(std::int64_t microseconds)
+{
+    MidiEvent event;
+    event.microseconds = microseconds;
+    event.status = 0xF0;
+    return event;
+}
+
+// `count` General MIDI System On messages at time 0, then a note 1 ms later.
+MidiSong systemOnFlood(int count)
+{
+    MidiSong song;
+    song.sysexBytes = {0x7E, 0x7F, 0x09, 0x01};
+    song.sysexMessages = {{0, 4}};
+    song.events.assign(static_cast<std::size_t>(count), sysexAt(0));
+    song.events.push_back(noteAt(1000, 60));
+    song.endMicroseconds = 2000;
+    return song;
 }
 
 MidiSong songOfThreeNotes()
@@ -54,6 +84,11 @@ private slots:
     void theEndIsReportedOnceAtTheLastEventsTime();
     void nothingIsSentAndTimeStandsStillWhileNotPlaying();
     void aBlockPastTheEndIsFilledCompletely();
+    void aFloodOfSystemExclusiveIsSentNoFasterThanTheCreditAndKeepsItsTiming_data();
+    void aFloodOfSystemExclusiveIsSentNoFasterThanTheCreditAndKeepsItsTiming();
+    void aSystemExclusiveLongerThanABurstStillGoesOut();
+    void denseSongsAreNeverHeldBack_data();
+    void denseSongsAreNeverHeldBack();
 };
 
 void EventSchedulerTest::eventsLandOnTheirSampleWhateverTheBlockSize_data()
@@ -127,6 +162,107 @@ void EventSchedulerTest::aBlockPastTheEndIsFilledCompletely()
     QCOMPARE(target.frames, std::int64_t{256});
     QCOMPARE(scheduler.positionSamples(), std::int64_t{48});
     QCOMPARE(left.back(), 1.0f);
+}
+
+void EventSchedulerTest::aFloodOfSystemExclusiveIsSentNoFasterThanTheCreditAndKeepsItsTiming_data()
+{
+    QTest::addColumn<int>("blockFrames");
+    QTest::newRow("64 frames") << 64;
+    QTest::newRow("8192 frames") << 8192;
+    QTest::newRow("everything in one block") << 400000;
+}
+
+void EventSchedulerTest::aFloodOfSystemExclusiveIsSentNoFasterThanTheCreditAndKeepsItsTiming()
+{
+    QFETCH(int, blockFrames);
+    constexpr int Messages = 10000;
+    const MidiSong song = systemOnFlood(Messages);
+    const std::int64_t cost = EventScheduler::costOf(song.events.front(), song);
+    QCOMPARE(cost, EventScheduler::SysexCost);
+    const std::int64_t atOnce = EventScheduler::BurstCredit / cost;
+    // Once the burst is spent, each message waits for the frames that earn its cost.
+    const std::int64_t lastSentAt = (Messages - atOnce) * cost / EventScheduler::CreditPerFrame;
+
+    EventScheduler scheduler(48000);
+    scheduler.load(&song);
+    RecordingTarget target;
+    std::vector<float> left(static_cast<std::size_t>(blockFrames)), right(left.size());
+    while (target.sent.size() < song.events.size()) {
+        const std::int64_t spentBefore = target.spent;
+        scheduler.render(target, left.data(), right.data(), blockFrames, true);
+        QVERIFY(target.spent - spentBefore <= EventScheduler::BurstCredit + EventScheduler::CreditPerFrame * blockFrames);
+        // The song's time stands still while the messages due at its start are still going out.
+        if (target.sent.size() < static_cast<std::size_t>(Messages))
+            QCOMPARE(scheduler.positionSamples(), std::int64_t{0});
+    }
+    QCOMPARE(target.sent[static_cast<std::size_t>(atOnce) - 1].frame, std::int64_t{0});
+    QCOMPARE(target.sent[static_cast<std::size_t>(atOnce)].frame, cost / EventScheduler::CreditPerFrame);
+    QCOMPARE(target.sent[Messages - 1].frame, lastSentAt);
+    // The note follows the last message by its 1 ms, as in the file.
+    QCOMPARE(target.sent.back().frame, lastSentAt + 48);
+    QCOMPARE(target.sent.back().key, 60);
+    while (!scheduler.atEnd())
+        scheduler.render(target, left.data(), right.data(), blockFrames, true);
+    QCOMPARE(scheduler.positionSamples(), scheduler.endSamples());
+}
+
+void EventSchedulerTest::aSystemExclusiveLongerThanABurstStillGoesOut()
+{
+    MidiSong song;
+    song.sysexBytes.assign(1 << 20, 0x10);
+    song.sysexMessages = {{0, static_cast<std::uint32_t>(song.sysexBytes.size())}};
+    song.events = {sysexAt(0), noteAt(1000, 61)};
+    song.endMicroseconds = 2000;
+    QCOMPARE(EventScheduler::costOf(song.events.front(), song), EventScheduler::BurstCredit);
+    EventScheduler scheduler(48000);
+    scheduler.load(&song);
+    RecordingTarget target;
+    std::vector<float> left(1024), right(1024);
+    scheduler.render(target, left.data(), right.data(), 1024, true);
+    QCOMPARE(target.sent.size(), std::size_t{2});
+    QCOMPARE(target.sent[1].frame, std::int64_t{48});
+}
+
+void EventSchedulerTest::denseSongsAreNeverHeldBack_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("blockFrames");
+    // 380 tracks that each set up their channel and play a note at once, as the densest songs
+    // open; then the corpus's long song of 380 tracks.
+    QList<QByteArray> tracks;
+    for (int i = 0; i < 380; ++i) {
+        const QByteArray c = QByteArray::number(i % 16, 16);
+        tracks.append(midibytes::track("00C" + c + "05 00B" + c + "0764 00E" + c + "0040 009" + c + "3C50 608" + c + "3C00"));
+    }
+    const QByteArray opening = midibytes::file(1, 96, tracks);
+    QFile corpus(corpusFile(QStringLiteral("good/format1_long_380_tracks_crimson_default.mid")));
+    const QByteArray song = corpus.open(QIODevice::ReadOnly) ? corpus.readAll() : QByteArray();
+    for (int blockFrames : {64, 1024, 8192}) {
+        QTest::addRow("380 tracks opening at once, %d frames", blockFrames) << opening << blockFrames;
+        if (!song.isEmpty())
+            QTest::addRow("the corpus's long 380-track song, %d frames", blockFrames) << song << blockFrames;
+    }
+}
+
+void EventSchedulerTest::denseSongsAreNeverHeldBack()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, blockFrames);
+    const MidiSong song = MidiFileReader::readBytes(bytes);
+    EventScheduler scheduler(44100);
+    scheduler.load(&song);
+    RecordingTarget target;
+    std::vector<float> left(static_cast<std::size_t>(blockFrames)), right(left.size());
+    while (!scheduler.atEnd())
+        scheduler.render(target, left.data(), right.data(), blockFrames, true);
+    QCOMPARE(target.sent.size(), song.events.size());
+    for (std::size_t i = 0; i < song.events.size(); ++i)
+        if (target.sent[i].frame != scheduler.sampleOf(song.events[i].microseconds))
+            QFAIL(qPrintable(QStringLiteral("event %1 was sent at frame %2 instead of %3")
+                                 .arg(i)
+                                 .arg(target.sent[i].frame)
+                                 .arg(scheduler.sampleOf(song.events[i].microseconds))));
+    QCOMPARE(scheduler.positionSamples(), scheduler.sampleOf(song.endMicroseconds));
 }
 
 QTEST_APPLESS_MAIN(EventSchedulerTest)

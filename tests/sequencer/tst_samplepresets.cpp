@@ -48,9 +48,9 @@ QByteArray everyProgramOnEveryChannel()
     return file(0, 960, {chunk("MTrk", events + QByteArray::fromHex("00FF2F00"))});
 }
 
-MidiSong songOf(const QByteArray& hexEvents)
+std::shared_ptr<const MidiSong> songOf(const QByteArray& hexEvents)
 {
-    return MidiFileReader::readBytes(file(0, 96, {track(hexEvents)}));
+    return std::make_shared<const MidiSong>(MidiFileReader::readBytes(file(0, 96, {track(hexEvents)})));
 }
 
 }  // namespace
@@ -72,6 +72,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<Synthesizer> m_corpusSynthesizer;  // one for the whole corpus, as in a run
+    std::uint32_t m_corpusTickets = 0;
 };
 
 void SamplePresetsTest::initTestCase()
@@ -107,7 +108,7 @@ void SamplePresetsTest::choicesFollowTheSong()
 {
     QFETCH(QByteArray, events);
     QFETCH(Choices, expected);
-    QCOMPARE(programChoices(songOf(events)), expected);
+    QCOMPARE(programChoices(*songOf(events)), expected);
 }
 
 void SamplePresetsTest::openHoldsTheSongsPresetsAndLetsGoOfThePrevious()
@@ -121,10 +122,12 @@ void SamplePresetsTest::openHoldsTheSongsPresetsAndLetsGoOfThePrevious()
 
     // Bank 8 has a variation of program 4 but none of program 0, which falls back to bank 0;
     // drum kit 16 exists, drum kit 20 does not and falls back to the standard kit.
-    synthesizer.prepare(songOf("00C028 00B10008 00C104 00B20008 00C200 00C910 00C914"));
+    synthesizer.prepare(songOf("00C028 00B10008 00C104 00B20008 00C200 00C910 00C914"), 1);
+    QVERIFY(synthesizer.waitUntilPrepared(1, 60000));
     QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 0}, {0, 4}, {0, 40}, {8, 4}, {Drums, 0}, {Drums, 16}}));
 
-    synthesizer.prepare(songOf("00C038"));
+    synthesizer.prepare(songOf("00C038"), 2);
+    QVERIFY(synthesizer.waitUntilPrepared(2, 60000));
     QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 0}, {0, 56}, {Drums, 0}}));
 }
 
@@ -134,8 +137,9 @@ void SamplePresetsTest::presetsAskedForBeforeTheSoundfontIsReadyAreHeldOnceItIs(
     if (soundfont.isEmpty())
         QSKIP("the large General MIDI soundfont is not installed");
     Synthesizer synthesizer(44100, soundfont, true);
-    synthesizer.prepare(songOf("00C149"));
-    QVERIFY(synthesizer.waitUntilReady(60000));
+    synthesizer.prepare(songOf("00C149"), 1);
+    QVERIFY(!synthesizer.prepared(1));
+    QVERIFY(synthesizer.waitUntilPrepared(1, 60000));
     QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 0}, {0, 73}, {Drums, 0}}));
 }
 
@@ -147,11 +151,11 @@ void SamplePresetsTest::aProgramChangeThatOpenDidNotForeseeIsSeenLoading()
     Synthesizer synthesizer(44100, soundfont, true);
     QVERIFY(synthesizer.waitUntilReady(60000));
     const std::uint64_t before = Synthesizer::loadsWhileRendering();
-    const MidiSong song = songOf("00C02E");
+    const auto song = songOf("00C02E");
     {
         const Synthesizer::Use use = synthesizer.tryUse();
         QVERIFY(use.owned());
-        synthesizer.send(song.events.front(), song);
+        use.target().send(song->events.front(), *song);
     }
     QVERIFY(Synthesizer::loadsWhileRendering() > before);
 }
@@ -217,16 +221,17 @@ void SamplePresetsTest::everyEventOfTheCorpusFindsItsSamplesLoaded()
         m_corpusSynthesizer = std::make_unique<Synthesizer>(44100, soundfont, true);
     Synthesizer& synthesizer = *m_corpusSynthesizer;
     QVERIFY(synthesizer.waitUntilReady(60000));
-    const MidiSong song = MidiFileReader::readFile(path);
-    synthesizer.prepare(song);
+    const auto song = std::make_shared<const MidiSong>(MidiFileReader::readFile(path));
+    synthesizer.prepare(song, ++m_corpusTickets);
+    QVERIFY(synthesizer.waitUntilPrepared(m_corpusTickets, 60000));
     const std::uint64_t before = Synthesizer::loadsWhileRendering();
     {
         const Synthesizer::Use use = synthesizer.tryUse();
         QVERIFY(use.owned());
-        synthesizer.reset();
-        for (const MidiEvent& event : song.events)
-            synthesizer.send(event, song);
-        synthesizer.silence();
+        use.target().reset();
+        for (const MidiEvent& event : song->events)
+            use.target().send(event, *song);
+        use.target().silence();
     }
     QCOMPARE(Synthesizer::loadsWhileRendering(), before);
 }

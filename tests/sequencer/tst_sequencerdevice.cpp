@@ -30,8 +30,9 @@ struct Rig {
     std::shared_ptr<ManualAudioOutput> output = std::make_shared<ManualAudioOutput>();
     std::unique_ptr<SequencerDevice> device;
     std::unique_ptr<QSignalSpy> notifies;
+    bool sound;
 
-    explicit Rig(bool sound, const QString& soundfont = QString())
+    explicit Rig(bool withSound, const QString& soundfont = QString()) : sound(withSound)
     {
         SequencerDevice::Options options;
         options.output = output;
@@ -48,6 +49,9 @@ struct Rig {
         device->setFileName(path);
         device->setCommand(QStringLiteral("Open"));
         device->setCommand(QStringLiteral("Play"));
+        // The song sounds once its presets are in, which the synthesizer's thread sees to.
+        if (sound)
+            QVERIFY(device->waitUntilReady(60000));
     }
 
     // Renders in pieces of at most a second, so that long files need little memory.

@@ -1,0 +1,69 @@
+#include "FluidSynthHandles.h"
+
+#include "SoundfontReads.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+constexpr const char* SoundfontPackage = "fluid-soundfont-gm";
+
+void warnOnce(const QString& message)
+{
+    static std::once_flag once;
+    std::call_once(once, [&] { std::fprintf(stderr, "orvalle: %s\n", qPrintable(message)); });
+}
+
+}  // namespace
+
+FluidSynthHandles::~FluidSynthHandles()
+{
+    if (synth)
+        api.delete_fluid_synth(synth);
+    if (settings)
+        api.delete_fluid_settings(settings);
+}
+
+std::unique_ptr<FluidSynthHandles> openFluidSynth(int sampleRate, const QString& soundfont)
+{
+    const FluidSynthLibrary* api = fluidSynth();
+    if (!api) {
+        // Without FluidSynth there is nothing to load; opening it has said so.
+        return nullptr;
+    }
+    if (!QFileInfo(soundfont).isFile()) {
+        warnOnce(QStringLiteral("no General MIDI soundfont at %1, so the music plays silently; "
+                                "the package %2 provides one")
+                     .arg(soundfont.isEmpty() ? QStringLiteral("(none configured)") : soundfont,
+                          QLatin1String(SoundfontPackage)));
+        return nullptr;
+    }
+    auto fluid = std::make_unique<FluidSynthHandles>(*api);
+    fluid->settings = api->new_fluid_settings();
+    if (fluid->settings) {
+        api->fluid_settings_setnum(fluid->settings, "synth.sample-rate", sampleRate);
+        // Samples load when a preset is selected or pinned; the synthesizer pins them ahead of the song.
+        api->fluid_settings_setint(fluid->settings, "synth.dynamic-sample-loading", 1);
+        // The threads that use the synthesizer take turns through a lock the audio thread
+        // never waits for, so it needs no lock of its own that it could wait on.
+        api->fluid_settings_setint(fluid->settings, "synth.threadsafe-api", 0);
+        api->fluid_settings_setint(fluid->settings, "synth.reverb.active", 1);
+        api->fluid_settings_setint(fluid->settings, "synth.chorus.active", 1);
+        fluid->synth = api->new_fluid_synth(fluid->settings);
+    }
+    if (fluid->synth) {
+        if (fluid_sfloader_t* loader = newCountingSoundfontLoader(*api, fluid->settings))
+            api->fluid_synth_add_sfloader(fluid->synth, loader);
+        fluid->soundfontId = api->fluid_synth_sfload(fluid->synth, soundfont.toLocal8Bit().constData(), 1);
+    }
+    if (!fluid->synth || fluid->soundfontId == FLUID_FAILED) {
+        warnOnce(QStringLiteral("the soundfont %1 could not be loaded, so the music plays silently; "
+                                "the package %2 provides a working one")
+                     .arg(soundfont, QLatin1String(SoundfontPackage)));
+        return nullptr;
+    }
+    return fluid;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ProgramChoices.h"
+
+#include <functional>
+#include <vector>
+
+struct FluidSynthHandles;
+
+// The presets whose samples are kept in memory, pinned in the synthesizer. Not thread-safe:
+// used only while the synthesizer is held out of the audio thread's reach.
+class PresetPins {
+public:
+    // Pins the preset FluidSynth selects for each choice, loading its samples, and lets go of
+    // those held before that are no longer wanted. Stops between two presets once `cancelled`
+    // says so, keeping what it has pinned by then; returns false then.
+    bool hold(FluidSynthHandles& fluid, const std::vector<ProgramChoice>& choices,
+              const std::function<bool()>& cancelled);
+
+    // The presets held, as (bank, program), sorted.
+    const std::vector<ProgramChoice>& held() const { return m_held; }
+
+private:
+    std::vector<ProgramChoice> m_held;
+};

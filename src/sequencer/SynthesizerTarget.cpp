@@ -1,0 +1,60 @@
+#include "SynthesizerTarget.h"
+
+#include "FluidSynthHandles.h"
+
+#include <algorithm>
+
+void SynthesizerTarget::attach(FluidSynthHandles* fluid) noexcept { m_fluid = fluid; }
+
+void SynthesizerTarget::reset() noexcept
+{
+    if (m_fluid)
+        m_fluid->api.fluid_synth_system_reset(m_fluid->synth);
+}
+
+void SynthesizerTarget::silence() noexcept
+{
+    if (!m_fluid)
+        return;
+    const FluidSynthLibrary& api = m_fluid->api;
+    fluid_synth_t* synth = m_fluid->synth;
+    api.fluid_synth_all_sounds_off(synth, -1);
+    const int channels = api.fluid_synth_count_midi_channels(synth);
+    for (int channel = 0; channel < channels; ++channel)
+        api.fluid_synth_cc(synth, channel, 121, 0);
+}
+
+void SynthesizerTarget::send(const MidiEvent& event, const MidiSong& song) noexcept
+{
+    if (!m_fluid)
+        return;
+    const FluidSynthLibrary& api = m_fluid->api;
+    fluid_synth_t* synth = m_fluid->synth;
+    const int channel = event.status & 0x0F;
+    switch (event.status & 0xF0) {
+    case 0x80: api.fluid_synth_noteoff(synth, channel, event.data1); break;
+    case 0x90: api.fluid_synth_noteon(synth, channel, event.data1, event.data2); break;
+    case 0xA0: api.fluid_synth_key_pressure(synth, channel, event.data1, event.data2); break;
+    case 0xB0: api.fluid_synth_cc(synth, channel, event.data1, event.data2); break;
+    case 0xC0: api.fluid_synth_program_change(synth, channel, event.data1); break;
+    case 0xD0: api.fluid_synth_channel_pressure(synth, channel, event.data1); break;
+    case 0xE0: api.fluid_synth_pitch_bend(synth, channel, event.data1 | (event.data2 << 7)); break;
+    case 0xF0:
+        if (const std::span<const std::uint8_t> body = song.sysexOf(event); !body.empty())
+            api.fluid_synth_sysex(synth, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()),
+                                  nullptr, nullptr, nullptr, 0);
+        break;
+    default: break;
+    }
+}
+
+void SynthesizerTarget::write(float* left, float* right, int frames) noexcept
+{
+    if (m_fluid) {
+        // write_float mixes reverb and chorus into the two channels.
+        m_fluid->api.fluid_synth_write_float(m_fluid->synth, frames, left, 0, 1, right, 0, 1);
+    } else {
+        std::fill(left, left + frames, 0.0f);
+        std::fill(right, right + frames, 0.0f);
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "EventScheduler.h"
+
+struct FluidSynthHandles;
+
+// The synthesizer as the scheduler plays into it: events in, sound out. Silent, taking every
+// event and rendering nothing, until it is given a FluidSynth synthesizer. Used only while the
+// synthesizer is held (Synthesizer::Use), so never by two threads at once.
+class SynthesizerTarget final : public MidiTarget {
+public:
+    void attach(FluidSynthHandles* fluid) noexcept;
+
+    // Back to the state after power-on: programs, controllers, effects, no sound.
+    void reset() noexcept;
+    // All sound off and controllers reset on every channel, at once.
+    void silence() noexcept;
+
+    void send(const MidiEvent& event, const MidiSong& song) noexcept override;
+    void write(float* left, float* right, int frames) noexcept override;
+
+private:
+    FluidSynthHandles* m_fluid = nullptr;
+};
