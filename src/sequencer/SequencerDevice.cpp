@@ -12,6 +12,21 @@
 #include <chrono>
 #include <exception>
 
+namespace {
+
+std::int32_t errorOf(MidiFileError::Kind kind)
+{
+    switch (kind) {
+    case MidiFileError::Kind::CannotRead: return SequencerDevice::ErrorCannotRead;
+    case MidiFileError::Kind::TooLarge: return SequencerDevice::ErrorTooLarge;
+    case MidiFileError::Kind::NotMidi: return SequencerDevice::ErrorNotMidi;
+    case MidiFileError::Kind::Damaged: break;
+    }
+    return SequencerDevice::ErrorDamaged;
+}
+
+}  // namespace
+
 SequencerDevice::SequencerDevice(QObject* parent) : SequencerDevice(Options{}, parent) {}
 
 SequencerDevice::SequencerDevice(Options options, QObject* parent)
@@ -67,9 +82,17 @@ void SequencerDevice::open()
     std::shared_ptr<const MidiSong> song;
     try {
         song = std::make_shared<const MidiSong>(MidiFileReader::readFile(m_fileName));
-    } catch (const std::exception&) {
+    } catch (const MidiFileError& error) {
+        m_error = errorOf(error.kind());
+        m_errorMessage = QString::fromStdString(error.what());
+        return;
+    } catch (const std::exception& error) {
+        m_error = ErrorCannotRead;
+        m_errorMessage = QString::fromStdString(error.what());
         return;
     }
+    m_error = ErrorNone;
+    m_errorMessage.clear();
     m_open = true;
     m_playing = false;
     m_lengthMs = static_cast<std::int32_t>((song->endMicroseconds + 500) / 1000);
@@ -130,6 +153,10 @@ std::int32_t SequencerDevice::position() const
     const std::int64_t ms = (samples * 1000 + rate / 2) / rate;
     return static_cast<std::int32_t>(std::min<std::int64_t>(ms, m_lengthMs));
 }
+
+std::int32_t SequencerDevice::error() const { return m_error; }
+
+QString SequencerDevice::errorMessage() const { return m_errorMessage; }
 
 bool SequencerDevice::waitUntilReady(int timeoutMs)
 {

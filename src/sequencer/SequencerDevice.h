@@ -21,6 +21,13 @@ public:
     static constexpr std::int32_t ModeStopped = 525;   // open, at its end (or stopped)
     static constexpr std::int32_t ModePlaying = 526;
 
+    // Why the last "Open" failed, as error() reports it; ErrorNone once a file has opened.
+    static constexpr std::int32_t ErrorNone = 0;
+    static constexpr std::int32_t ErrorCannotRead = 1;  // missing, not a regular file, or unreadable
+    static constexpr std::int32_t ErrorTooLarge = 2;
+    static constexpr std::int32_t ErrorNotMidi = 3;
+    static constexpr std::int32_t ErrorDamaged = 4;  // a MIDI file that cannot be played as it stands
+
     struct Options {
         std::shared_ptr<AudioOutput> output;  // null: the system's sound output, silent real time where none opens
         QString soundfont;                    // empty: the system's default General MIDI soundfont
@@ -42,6 +49,8 @@ public:
     std::int32_t mode() const;
     std::int32_t length() const;    // milliseconds of playing time: the time of the file's last event
     std::int32_t position() const;  // milliseconds
+    std::int32_t error() const;
+    QString errorMessage() const;   // the reason in plain words; empty with ErrorNone
 
     // Blocks until the soundfont has loaded (or turned out to be missing) and the open file's
     // presets are in, so that it sounds from the next block; for tests and benchmarks.
@@ -68,5 +77,7 @@ private:
     std::uint32_t m_openGeneration = 0;
     std::uint32_t m_playGeneration = 0;
     std::int32_t m_lengthMs = 0;
+    std::int32_t m_error = ErrorNone;
+    QString m_errorMessage;
     std::int64_t m_endSamples = 0;
 };

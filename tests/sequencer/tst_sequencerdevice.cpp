@@ -146,6 +146,8 @@ private slots:
     void goodFilesSoundWhileNotesPlayAndFallSilentOnStop();
     void badFilesLeaveNothingOpen_data();
     void badFilesLeaveNothingOpen();
+    void aFailedOpenSaysWhy_data();
+    void aFailedOpenSaysWhy();
     void commandsInOddOrdersKeepTheRules_data();
     void commandsInOddOrdersKeepTheRules();
     void fileNamesOfEveryKind_data();
@@ -297,6 +299,46 @@ void SequencerDeviceTest::badFilesLeaveNothingOpen()
     rig.render(2000);
     QCOMPARE(rig.device->mode(), SequencerDevice::ModeNotOpen);
     QCOMPARE(rig.notifies->count(), 0);
+}
+
+void SequencerDeviceTest::aFailedOpenSaysWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");  // null: no file of that name
+    QTest::addColumn<int>("error");
+    QTest::newRow("missing") << "missing.mid" << QByteArray() << SequencerDevice::ErrorCannotRead;
+    QTest::newRow("text") << "text.mid" << NotMidiFile.bytes << SequencerDevice::ErrorNotMidi;
+    QTest::newRow("wrong magic") << "magic.mid" << BadMagicFile.bytes << SequencerDevice::ErrorNotMidi;
+    QTest::newRow("an illegal status")
+        << "damaged.mid" << file(0, 96, {track("00903C40 00F4")}) << SequencerDevice::ErrorDamaged;
+    QTest::newRow("too large") << "large.mid"
+                               << ScaleFile.bytes + QByteArray(MidiFileReader::MaximumFileBytes, '\0')
+                               << SequencerDevice::ErrorTooLarge;
+}
+
+void SequencerDeviceTest::aFailedOpenSaysWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, error);
+    const QString path = bytes.isNull() ? m_dir.filePath(name) : writeFile(m_dir, name, bytes);
+    const QString good = writeFile(m_dir, QStringLiteral("scale.mid"), ScaleFile.bytes);
+    Rig rig(false);
+    rig.openAndPlay(good);
+    QCOMPARE(rig.device->error(), SequencerDevice::ErrorNone);
+
+    rig.openAndPlay(path);
+    QCOMPARE(rig.device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(rig.device->error(), error);
+    QVERIFY(!rig.device->errorMessage().isEmpty());
+    // It stays the reason of the last Open, which Close does not change.
+    rig.device->setCommand(QStringLiteral("Close"));
+    QCOMPARE(rig.device->error(), error);
+
+    rig.openAndPlay(good);
+    QCOMPARE(rig.device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(rig.device->error(), SequencerDevice::ErrorNone);
+    QVERIFY(rig.device->errorMessage().isEmpty());
 }
 
 void SequencerDeviceTest::commandsInOddOrdersKeepTheRules_data()
