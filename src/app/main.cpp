@@ -1,5 +1,7 @@
+#include "FilesToOpen.h"
 #include "GothicFont.h"
 #include "InstanceLock.h"
+#include "MprisHandOver.h"
 #include "MprisService.h"
 #include "PlayerFace.h"
 #include "TerminationSignals.h"
@@ -7,22 +9,38 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QIcon>
 
 #include <cstdio>
 
+namespace {
+
+// How long a second start waits for the running player to answer: it may
+// have been started a moment before and not be on the bus yet.
+constexpr int HandOverWaitMs = 3000;
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The launcher's and the window's name for the desktop, so that the dock
+    // and "Open with" find this window under the launcher.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvalle.Orvalle"));
+    const QStringList files = filesFromArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
     // Ended from outside, the program ends as when its window is closed,
     // settings saved; the quit also ends a message box that may be open.
     // Caught from the start: one that comes early waits for the event loop.
     TerminationSignals termination;
 
-    // A second start ends here, silently, before anything is shown or written.
+    // A second start ends here, silently, before anything is shown or written;
+    // the files it was given play in the running window, which comes to the front.
     InstanceLock instance;
-    if (!instance.acquire())
+    if (!instance.acquire()) {
+        handOverToRunningPlayer(QDBusConnection::sessionBus(), files, HandOverWaitMs);
         return 0;
+    }
     if (!instance.held())
         std::fputs("orvalle: no instance lock can be made; a second start will not be noticed\n", stderr);
     const GothicFontPreparation fonts;
@@ -42,5 +60,12 @@ int main(int argc, char* argv[])
         QCoreApplication::quit();
     });
     window.show();
+    // Once the window is up: the first of the files that can play plays, as a
+    // click on it would.
+    QMetaObject::invokeMethod(&window, [&window, files] {
+        for (const QString& file : files)
+            if (window.face().openFile(file))
+                break;
+    }, Qt::QueuedConnection);
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "MprisPlayerInterface.h"
 
+#include "FilesToOpen.h"
 #include "MprisNames.h"
 #include "PlayerFace.h"
 
@@ -165,12 +166,10 @@ QDBusMessage MprisPlayerInterface::openUri(const QDBusMessage& message)
     if (message.signature() != QLatin1String("s"))
         return invalidArguments(message, QStringLiteral("OpenUri takes an address (s)"));
     const QString text = message.arguments().constFirst().toString();
-    const QUrl uri(text, QUrl::StrictMode);
-    const bool local = uri.isValid() && uri.scheme() == QLatin1String("file")
-                       && (uri.host().isEmpty() || uri.host() == QLatin1String("localhost"));
-    if (!local)
+    const QString file = localFileOf(QUrl(text, QUrl::StrictMode));
+    if (file.isEmpty())
         return invalidArguments(message, QStringLiteral("Only local files (file://) are opened: ") + text);
-    if (!m_face.openFile(uri.toLocalFile()))
+    if (!m_face.openFile(file))
         return invalidArguments(message, QStringLiteral("Not a MIDI file that can be listed: ") + text);
     return message.createReply();
 }

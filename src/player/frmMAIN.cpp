@@ -60,6 +60,7 @@ frmMAIN::frmMAIN(PlayerEnvironment environment, QWidget* parent)
         m_env.screenTwips = screenSizeTwips();
 
     m_face = new PlayerFace(*this);
+    setAcceptDrops(true);
     buildControls();
     connectEvents();
     Form_Load();

@@ -74,6 +74,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A MIDI file dropped on the window plays as a click on it would.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildControls();

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Drives the real program with playerctl, as a desktop's media controls would,
 # on a private session bus and a virtual display: play, status, the title of
-# the playing file, next, loop Track, stop, and a quit that saves the settings.
+# the playing file, next, loop Track, stop, open, a second start handing its
+# file over, a quit that saves the settings, and a start that plays its file.
 # Usage: playerctl_controls.sh <program> <folder of the sample tunes>.
 # Exit 77 (skipped) without dbus-run-session, xvfb-run, xauth or playerctl.
 set -u
@@ -36,17 +37,20 @@ cp "$2/01 Ode to Joy.mid" "$2/03 Greensleeves.mid" "$work/app/"
 export XDG_RUNTIME_DIR="$work/run"
 unset QT_QPA_PLATFORM
 
+# Waits until the player is on the bus, for at most ten seconds.
+wait_for_bus() {
+    i=0
+    until playerctl --list-all 2>/dev/null | grep -qx orvalle; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before it was on the bus"
+        i=$((i + 1))
+        [ $i -le 100 ] || fail "the program did not appear on the session bus"
+        sleep 0.1
+    done
+}
+
 "$work/app/orvalle" >"$work/orvalle.log" 2>&1 &
 pid=$!
-
-# Waits until the player is on the bus, for at most ten seconds.
-i=0
-until playerctl --list-all 2>/dev/null | grep -qx orvalle; do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before it was on the bus"
-    i=$((i + 1))
-    [ $i -le 100 ] || fail "the program did not appear on the session bus"
-    sleep 0.1
-done
+wait_for_bus
 
 p() {
     playerctl --player=orvalle "$@"
@@ -69,6 +73,19 @@ want=Track expect loop
 p stop || fail "playerctl stop"
 want=Stopped expect status
 
+mkdir "$work/elsewhere"
+cp "$2/04 In the Hall of the Mountain King.mid" "$work/elsewhere/"
+p open "file://$work/elsewhere/04%20In%20the%20Hall%20of%20the%20Mountain%20King.mid" \
+    || fail "playerctl open"
+want="04 In the Hall of the Mountain King" expect metadata title
+want=Playing expect status
+p open "https://example.org/a.mid" 2>/dev/null && fail "playerctl open of a web address was taken"
+want="04 In the Hall of the Mountain King" expect metadata title
+
+timeout 10 "$work/app/orvalle" "$work/app/01 Ode to Joy.mid" >"$work/second.log" 2>&1 \
+    || fail "a second start with a file ended with status $?"
+want="01 Ode to Joy" expect metadata title
+
 dbus-send --session --type=method_call --dest=org.mpris.MediaPlayer2.orvalle \
     /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit || fail "Quit was refused"
 i=0
@@ -83,4 +100,14 @@ pid=""
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 repeat=$(sed -n 4p "$work/app/Inital.dat" | tr -d '\r')
 [ "$repeat" = 1 ] || fail "Repeat was saved as \"$repeat\", expected 1"
-echo "playerctl played, named, advanced, looped and stopped the program; Quit saved its settings"
+
+"$work/app/orvalle" "file://$work/app/03%20Greensleeves.mid" >"$work/third.log" 2>&1 &
+pid=$!
+wait_for_bus
+i=0
+until [ "$(p metadata title 2>/dev/null)" = "03 Greensleeves" ]; do
+    i=$((i + 1))
+    [ $i -le 100 ] || fail "a start with a file did not play it"
+    sleep 0.1
+done
+echo "playerctl played, named, advanced, looped, stopped and opened; a second start handed its file over; Quit saved the settings; a start with a file played it"

@@ -1,0 +1,174 @@
+#include "PlayerHarness.h"
+
+#include "FolderList.h"
+#include "MprisHandOver.h"
+#include "MprisService.h"
+#include "PlayerFace.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A session bus of the test's own, never the desktop's: its daemon is started
+// here, on an address of its own, and ended with the test.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return;
+        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                QStringLiteral("--print-address")});
+        if (!m_daemon.waitForStarted(5000))
+            return;
+        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
+        }
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.kill();
+            m_daemon.waitForFinished(5000);
+        }
+    }
+    QString address() const { return m_address; }
+
+    // A connection of its own to the bus, as another process would have.
+    QDBusConnection connect(const QString& name) const
+    {
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+}  // namespace
+
+// A second start hands its files to the player that runs.
+class TestHandOver : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void filesGoToTheRunningPlayerWhichComesToTheFront_data();
+    void filesGoToTheRunningPlayerWhichComesToTheFront();
+    void aPlayerStillOnItsWayIsWaitedFor();
+    void withoutARunningPlayerNothingIsHandedOver();
+
+private:
+    void startPlayer();
+
+    std::unique_ptr<PrivateBus> bus;
+    std::unique_ptr<PlayerHarness> h;
+    std::unique_ptr<MprisService> service;
+    QDBusConnection player{QString()};
+    QDBusConnection second{QString()};
+};
+
+void TestHandOver::init()
+{
+    bus = std::make_unique<PrivateBus>();
+    if (bus->address().isEmpty())
+        QSKIP("dbus-daemon could not be started");
+    player = bus->connect(QStringLiteral("running player"));
+    second = bus->connect(QStringLiteral("second start"));
+    QVERIFY(player.isConnected());
+    QVERIFY(second.isConnected());
+    h = std::make_unique<PlayerHarness>();
+}
+
+void TestHandOver::cleanup()
+{
+    service.reset();
+    h.reset();
+    player = QDBusConnection(QString());
+    second = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(QStringLiteral("running player"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("second start"));
+    bus.reset();
+}
+
+// Two files in the program's folder and one in a folder below it; the first
+// plays, the window is minimized.
+void TestHandOver::startPlayer()
+{
+    h->addFile(ScaleFile, "a.mid");
+    h->addFile(ScaleFile, "b.mid");
+    QVERIFY(QDir(h->programDir.path()).mkdir("more"));
+    h->addFile(ScaleFile, "more/c.mid");
+    h->start();
+    h->window->listFILE->setListIndex(0);
+    h->window->listFILE_Click();
+    h->output->renderMilliseconds(500);
+    h->window->showMinimized();
+    service = std::make_unique<MprisService>(h->window->face());
+}
+
+void TestHandOver::filesGoToTheRunningPlayerWhichComesToTheFront_data()
+{
+    QTest::addColumn<QStringList>("files");  // under the program's folder
+    QTest::addColumn<QString>("playing");    // the file that plays afterwards, under it
+    QTest::newRow("one file of another folder") << QStringList{"more/c.mid"} << "more/c.mid";
+    QTest::newRow("several: the first plays") << QStringList{"b.mid", "more/c.mid"} << "b.mid";
+    QTest::newRow("several: the first that can play")
+        << QStringList{"missing.mid", "more", "more/c.mid", "b.mid"} << "more/c.mid";
+    QTest::newRow("none: the window only comes to the front") << QStringList{} << "a.mid";
+    QTest::newRow("none that can play") << QStringList{"missing.mid"} << "a.mid";
+}
+
+void TestHandOver::filesGoToTheRunningPlayerWhichComesToTheFront()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, playing);
+    startPlayer();
+    QVERIFY(service->publish(player));
+    const QDir program(h->programDir.path());
+    QStringList paths;
+    for (const QString& file : files)
+        paths << program.filePath(file);
+
+    QVERIFY(handOverToRunningPlayer(second, paths, 5000));
+
+    frmMAIN& w = *h->window;
+    QVERIFY(!w.isMinimized());
+    QCOMPARE(h->device->fileName(), QDir::toNativeSeparators(program.filePath(playing)));
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(h->device->position(), playing == "a.mid" ? 500 : 0);
+    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+}
+
+void TestHandOver::aPlayerStillOnItsWayIsWaitedFor()
+{
+    startPlayer();
+    QTimer::singleShot(200, service.get(), [this] { QVERIFY(service->publish(player)); });
+
+    QVERIFY(handOverToRunningPlayer(second, {QDir(h->programDir.path()).filePath("b.mid")}, 5000));
+
+    QCOMPARE(h->window->listFILE->fileName(), QString("b.mid"));
+    QVERIFY(!h->window->isMinimized());
+}
+
+void TestHandOver::withoutARunningPlayerNothingIsHandedOver()
+{
+    startPlayer();
+    const QString file = QDir(h->programDir.path()).filePath("b.mid");
+    QVERIFY(!handOverToRunningPlayer(second, {file}, 100));
+    QVERIFY(!handOverToRunningPlayer(QDBusConnection(QStringLiteral("no such bus")), {file}, 100));
+    QCOMPARE(h->window->listFILE->fileName(), QString("a.mid"));
+    QVERIFY(h->window->isMinimized());
+}
+
+QTEST_MAIN(TestHandOver)
+#include "tst_handover.moc"

@@ -1,0 +1,169 @@
+#include "PlayerHarness.h"
+
+#include "FilesToOpen.h"
+#include "FolderList.h"
+#include "PlayerFace.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+// Files named from outside the window: on the command line, or dropped on it.
+class TestOpenFromOutside : public QObject {
+    Q_OBJECT
+
+private slots:
+    void argumentsNameLocalFiles_data();
+    void argumentsNameLocalFiles();
+
+    void droppedMidiFilePlaysAsAClickWould_data();
+    void droppedMidiFilePlaysAsAClickWould();
+    void dragOfNoMidiFileIsRefused_data();
+    void dragOfNoMidiFileIsRefused();
+
+private:
+    // A drag of the given addresses, %1 standing for the program's folder as a URL.
+    static QMimeData* dragOf(const QStringList& uris, const QString& folder);
+};
+
+void TestOpenFromOutside::argumentsNameLocalFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("files");
+
+    QTest::newRow("nothing") << QStringList{} << QStringList{};
+    QTest::newRow("an absolute path") << QStringList{"/music/a.mid"} << QStringList{"/music/a.mid"};
+    QTest::newRow("a relative path, from the working folder")
+        << QStringList{"songs/a.mid"} << QStringList{"/work/here/songs/a.mid"};
+    QTest::newRow("a path that climbs") << QStringList{"../b.mid"} << QStringList{"/work/b.mid"};
+    QTest::newRow("a file address") << QStringList{"file:///music/a.mid"} << QStringList{"/music/a.mid"};
+    QTest::newRow("a file address with escapes")
+        << QStringList{"file:///music/Ode%20to%20Joy%20%231.mid"} << QStringList{"/music/Ode to Joy #1.mid"};
+    QTest::newRow("a file address of this host")
+        << QStringList{"file://localhost/music/a.mid"} << QStringList{"/music/a.mid"};
+    QTest::newRow("a file address of another host") << QStringList{"file://elsewhere/music/a.mid"}
+                                                    << QStringList{};
+    QTest::newRow("another scheme") << QStringList{"https://example.org/a.mid"} << QStringList{};
+    QTest::newRow("several, in their order, the unusable left out")
+        << QStringList{"b.mid", "sftp://host/x.mid", "", "file:///c/a.mid", "--", "/z.mid"}
+        << QStringList{"/work/here/b.mid", "/c/a.mid", "/z.mid"};
+    QTest::newRow("a name with a colon that is no scheme")
+        << QStringList{"12:30 take.mid"} << QStringList{"/work/here/12:30 take.mid"};
+    QTest::newRow("other files are named too, the player refuses them")
+        << QStringList{"notes.txt"} << QStringList{"/work/here/notes.txt"};
+}
+
+void TestOpenFromOutside::argumentsNameLocalFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, files);
+    QCOMPARE(filesFromArguments(arguments, QStringLiteral("/work/here")), files);
+}
+
+QMimeData* TestOpenFromOutside::dragOf(const QStringList& uris, const QString& folder)
+{
+    QList<QUrl> urls;
+    const QString base = QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
+    for (const QString& uri : uris)
+        urls << QUrl(QString(uri).replace(QStringLiteral("%1"), base));
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+void TestOpenFromOutside::droppedMidiFilePlaysAsAClickWould_data()
+{
+    QTest::addColumn<QStringList>("uris");
+    QTest::addColumn<QString>("folder");  // where the lists are afterwards, under the program's
+    QTest::addColumn<QString>("playing");
+
+    QTest::newRow("a file of another folder")
+        << QStringList{"%1/more/c.mid"} << "more" << "c.mid";
+    QTest::newRow("a file of the folder shown") << QStringList{"%1/b.mid"} << "" << "b.mid";
+    QTest::newRow("several: the first plays")
+        << QStringList{"%1/more/c.mid", "%1/b.mid"} << "more" << "c.mid";
+    QTest::newRow("several: the first that can")
+        << QStringList{"%1/notes.txt", "%1/missing.mid", "%1/more/c.mid"} << "more" << "c.mid";
+}
+
+void TestOpenFromOutside::droppedMidiFilePlaysAsAClickWould()
+{
+    QFETCH(QStringList, uris);
+    QFETCH(QString, folder);
+    QFETCH(QString, playing);
+    PlayerHarness h;
+    h.addFile(ScaleFile, "a.mid");
+    h.addFile(ScaleFile, "b.mid");
+    h.addFile(NotMidiFile, "notes.txt");
+    const QDir program(h.programDir.path());
+    QVERIFY(program.mkdir("more"));
+    h.addFile(ScaleFile, "more/c.mid");
+    h.start();
+    frmMAIN& w = *h.window;
+    w.listFILE->setListIndex(0);
+    w.listFILE_Click();
+    h.output->renderMilliseconds(500);
+
+    std::unique_ptr<QMimeData> data(dragOf(uris, program.path()));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QCoreApplication::sendEvent(&w, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QCoreApplication::sendEvent(&w, &drop);
+
+    QVERIFY(drop.isAccepted());
+    const QString shown = folder.isEmpty() ? h.folder() : QDir::toNativeSeparators(program.filePath(folder));
+    QCOMPARE(w.listDIR->path(), shown);
+    QCOMPARE(w.listFILE->fileName(), playing);
+    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
+    QCOMPARE(h.device->fileName(), QDir::toNativeSeparators(shown + "/" + playing));
+    QCOMPARE(h.device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(h.device->position(), 0);
+}
+
+void TestOpenFromOutside::dragOfNoMidiFileIsRefused_data()
+{
+    QTest::addColumn<QStringList>("uris");
+    QTest::addColumn<bool>("entered");  // the drag itself looks like one of MIDI files
+    QTest::newRow("a text file") << QStringList{"%1/notes.txt"} << false;
+    QTest::newRow("a web address") << QStringList{"https://example.org/a.mid"} << false;
+    QTest::newRow("no addresses") << QStringList{} << false;
+    QTest::newRow("a MIDI file that is not there") << QStringList{"%1/missing.mid"} << true;
+}
+
+void TestOpenFromOutside::dragOfNoMidiFileIsRefused()
+{
+    QFETCH(QStringList, uris);
+    QFETCH(bool, entered);
+    PlayerHarness h;
+    h.addFile(ScaleFile, "a.mid");
+    h.addFile(NotMidiFile, "notes.txt");
+    h.start();
+    frmMAIN& w = *h.window;
+    w.listFILE->setListIndex(0);
+    w.listFILE_Click();
+    h.output->renderMilliseconds(500);
+
+    std::unique_ptr<QMimeData> data(dragOf(uris, h.programDir.path()));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QCoreApplication::sendEvent(&w, &enter);
+    QCOMPARE(enter.isAccepted(), entered);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QCoreApplication::sendEvent(&w, &drop);
+
+    QVERIFY(!drop.isAccepted());
+    QCOMPARE(w.listFILE->fileName(), QString("a.mid"));
+    QCOMPARE(h.device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(h.device->position(), 500);
+}
+
+QTEST_MAIN(TestOpenFromOutside)
+#include "tst_openfromoutside.moc"
