@@ -395,7 +395,7 @@ void MidiFileReaderTest::corpusGoodFilesHaveTheirListedLength()
     QFETCH(double, seconds);
     const QString path = corpusFile("good/" + name);
     if (!QFileInfo::exists(path))
-        QSKIP("the shared MIDI corpus is not here");
+        QSKIP("the file is only in the shared MIDI corpus");
     const MidiSong song = MidiFileReader::readFile(path);
     const double tolerance = std::max(0.020, seconds * 0.005);
     QVERIFY2(std::abs(song.endMicroseconds / 1e6 - seconds) <= tolerance,
@@ -426,7 +426,7 @@ void MidiFileReaderTest::corpusBadFilesAreRefusedUnlessPlayersAcceptThem()
     QFETCH(double, seconds);
     const QString path = corpusFile("bad/" + name);
     if (!QFileInfo::exists(path))
-        QSKIP("the shared MIDI corpus is not here");
+        QSKIP("the file is only in the shared MIDI corpus");
     if (seconds < 0)
         QVERIFY_THROWS_EXCEPTION(MidiFileError, MidiFileReader::readFile(path));
     else

@@ -180,7 +180,7 @@ void SamplePresetsTest::playingNeverLoadsSamples()
         QVERIFY(built.open(QIODevice::WriteOnly));
         built.write(everyProgramOnEveryChannel());
     } else if (!QFileInfo::exists(path)) {
-        QSKIP("the shared MIDI corpus is not here");
+        QSKIP("the file is only in the shared MIDI corpus");
     }
     auto output = std::make_shared<ManualAudioOutput>();
     SequencerDevice device(SequencerDevice::Options{output, soundfont, true});

@@ -426,7 +426,7 @@ void SequencerDeviceTest::positionGrowsEvenlyThroughTempoChanges()
 {
     const QString path = corpusFile(QStringLiteral("good/format1_tempo_changes_running_status_liquidwar_colossus.mid"));
     if (!QFileInfo::exists(path))
-        QSKIP("the shared MIDI corpus is not here");
+        QSKIP("the file is only in the shared MIDI corpus");
     Rig rig(false);
     rig.openAndPlay(path);
     for (int played = 7000; played < rig.device->length(); played += 7000) {
@@ -439,7 +439,7 @@ void SequencerDeviceTest::stopKeepsThePositionAndPlayGoesOnFromIt()
 {
     const QString path = corpusFile(QStringLiteral("good/format0_c_major_scale.mid"));
     if (!QFileInfo::exists(path))
-        QSKIP("the shared MIDI corpus is not here");
+        QSKIP("the file is only in the shared MIDI corpus");
     Rig rig(false);
     rig.openAndPlay(path);
     rig.render(1500);
