@@ -43,6 +43,17 @@ void paint(QWidget& control, const QColor& background, const QColor& text)
     control.setAutoFillBackground(true);
 }
 
+// Why a file could not be played, in a few words after its title.
+QString openFailureReason(std::int32_t error)
+{
+    switch (error) {
+    case SequencerDevice::ErrorNotMidi: return QStringLiteral("not a MIDI file");
+    case SequencerDevice::ErrorDamaged: return QStringLiteral("damaged");
+    case SequencerDevice::ErrorTooLarge: return QStringLiteral("too large");
+    default: return QStringLiteral("cannot be read");
+    }
+}
+
 }  // namespace
 
 frmMAIN::frmMAIN(PlayerEnvironment environment, QWidget* parent)
@@ -204,29 +215,40 @@ void frmMAIN::StartPlay()
         return;
     if (listFILE->listIndex() == -1)
         listFILE->setListIndex(0);
-    OpenPlay();
+    if (!OpenPlay())
+        return;
     comMAIN->setText(QStringLiteral("Stop"));
     m_state.flgSTOP = 0;
     emit playerStateChanged();
 }
 
-void frmMAIN::OpenPlay()
+bool frmMAIN::OpenPlay()
 {
     mmcMIDI->setCommand(QStringLiteral("Stop"));
     mmcMIDI->setCommand(QStringLiteral("Close"));
     mmcMIDI->setFileName(joinPath(listDIR->path(), listFILE->fileName()));
     mmcMIDI->setCommand(QStringLiteral("Open"));
+    if (mmcMIDI->error() != SequencerDevice::ErrorNone) {
+        // Silence under a "Stop" button would look like a file that plays: the player stops
+        // and the strip says why, also for an advance that nobody watches.
+        comMAIN->setText(QStringLiteral("Play"));
+        m_state.flgSTOP = 1;
+        SetUpTitle(QStringLiteral(" — ") + openFailureReason(mmcMIDI->error()));
+        emit playerStateChanged();
+        return false;
+    }
     mmcMIDI->setCommand(QStringLiteral("Play"));
-    SetUpTitle();
+    SetUpTitle(QString());
     emit playerStateChanged();
+    return true;
 }
 
-void frmMAIN::SetUpTitle()
+void frmMAIN::SetUpTitle(const QString& reason)
 {
     lblFILENAME->setCaption(listFILE->fileName());
     const QString caption = lblFILENAME->caption();
     // Every entry matches "*.mid", so this drops exactly the extension.
-    lblFILENAME->setCaption(caption.left(std::max<qsizetype>(0, caption.size() - 4)));
+    lblFILENAME->setCaption(caption.left(std::max<qsizetype>(0, caption.size() - 4)) + reason);
     picFILENAME->cls();
     picFILENAME->setLeft(picLABEL->scaleWidth());
     // The label's width in twips, taken as pixels: the strip is that much

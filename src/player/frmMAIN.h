@@ -36,10 +36,11 @@ public:
     // over from another start.
     PlayerFace& face() const { return *m_face; }
 
-    // The playback commands.
+    // The playback commands. An entry that cannot be opened stops the player,
+    // with the reason after its title in the strip; OpenPlay then gives false.
     void StopPlay();
     void StartPlay();
-    void OpenPlay();
+    bool OpenPlay();
 
     // The event handlers, each run by its control's event.
     void comMAIN_Click();
@@ -83,7 +84,8 @@ private:
     void connectEvents();
     void Form_Load();
     void Form_Unload();
-    void SetUpTitle();
+    // The selected entry's title, and the reason it cannot play where it cannot.
+    void SetUpTitle(const QString& reason);
 
     // The window as the settings file sees it (frmMAINSettings.cpp).
     class SettingsView;

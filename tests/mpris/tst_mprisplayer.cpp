@@ -97,7 +97,7 @@ private slots:
     void requestsOnAnEmptyListChangeNothing();
 
     void propertiesDescribeThePlayingFile();
-    void fileThatCannotOpenHasNoLength();
+    void fileThatCannotOpenIsStoppedWithNothingToDescribe();
     void eachChangeIsAnnouncedOnce();
 
     void playModeWrittenFromTheBusReachesBoxAndFlag_data();
@@ -396,17 +396,26 @@ void TestMprisPlayer::propertiesDescribeThePlayingFile()
     QCOMPARE(playerProperty("Position").toLongLong(), 0);
 }
 
-void TestMprisPlayer::fileThatCannotOpenHasNoLength()
+void TestMprisPlayer::fileThatCannotOpenIsStoppedWithNothingToDescribe()
 {
-    startPlayer({});
+    startPlayer({"a.mid"});
     h->addFile(NotMidiFile, "broken.mid");
     h->window->listDIR_Change();
     QCOMPARE(player("Play").type(), QDBusMessage::ReplyMessage);
-    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
     QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Playing"));
-    const QVariantMap data = asMap(playerProperty("Metadata"));
-    QCOMPARE(data.value("xesam:title").toString(), QString("broken"));
-    QVERIFY(!data.contains("mpris:length"));
+
+    // An advance to the file that cannot open is announced as the end of playing.
+    recorder->clear();
+    h->endCurrentFile();
+    playerProperty("PlaybackStatus");
+    QCOMPARE(h->window->listFILE->fileName(), QString("broken.mid"));
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(recorder->last("PlaybackStatus").toString(), QString("Stopped"));
+    QVERIFY(asMap(recorder->last("Metadata")).isEmpty());
+
+    QCOMPARE(player("Play").type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Stopped"));
+    QVERIFY(asMap(playerProperty("Metadata")).isEmpty());
     QCOMPARE(playerProperty("Position").toLongLong(), 0);
 }
 

@@ -35,7 +35,8 @@ private slots:
     void clickOnEntryWhilePlayingSwitchesAtOnce();
     void fullPathHasOneSeparator_data();
     void fullPathHasOneSeparator();
-    void fileThatCannotOpenLeavesPlayingWithNothingOpen();
+    void fileThatCannotOpenStopsAndSaysWhy_data();
+    void fileThatCannotOpenStopsAndSaysWhy();
     void entryThatBecameAFifoDoesNotHangTheWindow();
 
     void closingWhilePlayingStopsAndClosesDevice();
@@ -269,26 +270,54 @@ void TestPlayback::fullPathHasOneSeparator()
     QCOMPARE(joinPath(folder, "song.mid"), path);
 }
 
-void TestPlayback::fileThatCannotOpenLeavesPlayingWithNothingOpen()
+void TestPlayback::fileThatCannotOpenStopsAndSaysWhy_data()
 {
-    h->addFile(NotMidiFile, "bad.mid");
-    h->start();
-    frmMAIN& w = *h->window;
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
-    QCOMPARE(w.comMAIN->text(), QString("Stop"));
-    QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
-    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
-    QCOMPARE(w.lblFILENAME->caption(), QString("bad"));
-    emit h->device->SequencerNotify();
-    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
-    QCOMPARE(h->device->fileName(), h->folder() + "/bad.mid");
-
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
-    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QTest::addColumn<QByteArray>("bytes");  // null: the entry is gone by the time it is opened
+    QTest::addColumn<QString>("title");
+    QTest::newRow("not MIDI") << NotMidiFile.bytes << QString("bad — not a MIDI file");
+    QTest::newRow("damaged") << midibytes::file(0, 96, {midibytes::track("00903C40 00F4")})
+                             << QString("bad — damaged");
+    QTest::newRow("gone") << QByteArray() << QString("bad — cannot be read");
 }
 
-// Swapped in between the listing and the click, a FIFO blocked the open, and
-// the window with it, until a writer came.
+void TestPlayback::fileThatCannotOpenStopsAndSaysWhy()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, title);
+    h->addFile(bytes.isNull() ? ScaleFile : Fixture{bytes}, "bad.mid");
+    h->start();
+    frmMAIN& w = *h->window;
+    if (bytes.isNull())
+        QVERIFY(QFile::remove(h->programDir.filePath("bad.mid")));
+
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QCOMPARE(h->device->fileName(), h->folder() + "/bad.mid");
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
+    // The title and its reason scroll in from the right, in a strip as wide as they are.
+    QCOMPARE(w.lblFILENAME->caption(), title);
+    QVERIFY(!stripIsBlank(*w.picFILENAME));
+    QCOMPARE(w.picFILENAME->width(), w.lblFILENAME->widthTwips());
+    const double left = w.picFILENAME->left();
+    QCOMPARE(left, w.picLABEL->scaleWidth());
+    w.timLABEL_Timer();
+    QCOMPARE(w.picFILENAME->left(), left - 1);
+
+    // Playing has ended there: a notification changes nothing.
+    emit h->device->SequencerNotify();
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(w.lblFILENAME->caption(), title);
+
+    // The next click plays as usual.
+    h->addFile(ScaleFile, "bad.mid");
+    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
+    QCOMPARE(w.lblFILENAME->caption(), QString("bad"));
+}
+
 void TestPlayback::entryThatBecameAFifoDoesNotHangTheWindow()
 {
     h->addFile(ScaleFile, "song.mid");

@@ -354,12 +354,21 @@ void TestTrackAdvance::fileThatFailsToOpenEndsPlayback()
     h->endCurrentFile();
     QCOMPARE(h->selected(), std::int16_t{1});
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
-    QCOMPARE(h->window->comMAIN->text(), QString("Stop"));
-    QCOMPARE(h->window->lblFILENAME->caption(), QString("b"));
+    QCOMPARE(h->window->comMAIN->text(), QString("Play"));
+    QCOMPARE(h->window->state().flgSTOP, std::uint8_t{1});
+    QCOMPARE(h->window->lblFILENAME->caption(), QString("b — not a MIDI file"));
     h->endCurrentFile();
     emit h->device->SequencerNotify();
     QCOMPARE(h->selected(), std::int16_t{1});
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+
+    // The button tries the selected entry again; the other entry plays when chosen.
+    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    QCOMPARE(h->window->comMAIN->text(), QString("Play"));
+    h->window->listFILE->setListIndex(0);
+    h->window->listFILE_Click();
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(h->window->comMAIN->text(), QString("Stop"));
 }
 
 void TestTrackAdvance::longRandomRunPlaysEveryEntryOncePerCycle()
