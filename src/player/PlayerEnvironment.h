@@ -10,6 +10,7 @@
 class MessageDialog;
 class RandomSource;
 class VolumeSource;
+class WindowFrame;
 
 // What the window takes from the machine. Every member left empty is taken
 // from the real machine; tests fill them to drive the window exactly.
@@ -18,6 +19,7 @@ struct PlayerEnvironment {
     std::shared_ptr<RandomSource> random;         // seeded from the clock at start-up
     std::shared_ptr<const VolumeSource> volumes;  // the mounted file systems
     std::shared_ptr<MessageDialog> messages;      // modal message boxes
+    std::shared_ptr<WindowFrame> frame;           // the window manager's frame around the window
     QString programFolder;                        // the running program's folder
     QSizeF screenTwips;                           // the primary screen's size
     double twipsPerPixel = 0.0;                   // > 0 replaces the screen's, for all (Twips.h)

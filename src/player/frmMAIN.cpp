@@ -16,6 +16,7 @@
 #include "Shuffle.h"
 #include "Twips.h"
 #include "Volumes.h"
+#include "WindowFrame.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -65,6 +66,8 @@ frmMAIN::frmMAIN(PlayerEnvironment environment, QWidget* parent)
         m_env.volumes = std::make_shared<MountedVolumes>();
     if (!m_env.messages)
         m_env.messages = std::make_shared<ModalMessageDialog>();
+    if (!m_env.frame)
+        m_env.frame = std::make_shared<WindowManagerFrame>();
     if (m_env.programFolder.isEmpty())
         m_env.programFolder = programFolder();
     if (m_env.screenTwips.isEmpty())

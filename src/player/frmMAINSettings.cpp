@@ -2,18 +2,22 @@
 
 #include "DriveList.h"
 #include "FolderList.h"
-#include "FormPlacement.h"
+#include "FrameGeometry.h"
 #include "PlayerFace.h"
 #include "SettingsFile.h"
 #include "SettingsHost.h"
 #include "SettingsLocation.h"
+#include "WindowFrame.h"
 
-// The window's position is that of its frame, in twips of the screen; the
-// lists refuse a drive or a folder by throwing, which the restore expects.
+// The window's position and size are those of its frame, in twips of the
+// screen; the restore runs before the window is first shown, so the frame is
+// the one the window manager is expected to give it. The lists refuse a drive
+// or a folder by throwing, which the restore expects.
 class frmMAIN::SettingsView final : public SettingsHost {
 public:
-    explicit SettingsView(frmMAIN& window)
+    explicit SettingsView(frmMAIN& window, const QMargins& expectedFrame = {})
         : m_window(window)
+        , m_expectedFrame(expectedFrame)
     {
     }
 
@@ -23,8 +27,8 @@ public:
     double windowTop() const override { return framePositionTwips(m_window).y(); }
     void setWindowLeft(double twips) override { moveFrameToTwips(m_window, twips, windowTop()); }
     void setWindowTop(double twips) override { moveFrameToTwips(m_window, windowLeft(), twips); }
-    double windowWidth() const override { return frameSizeTwips(m_window).width(); }
-    double windowHeight() const override { return frameSizeTwips(m_window).height(); }
+    double windowWidth() const override { return frameSizeTwips(m_window, m_expectedFrame).width(); }
+    double windowHeight() const override { return frameSizeTwips(m_window, m_expectedFrame).height(); }
     double screenWidth() const override { return m_window.m_env.screenTwips.width(); }
     double screenHeight() const override { return m_window.m_env.screenTwips.height(); }
 
@@ -42,11 +46,12 @@ public:
 
 private:
     frmMAIN& m_window;
+    QMargins m_expectedFrame;
 };
 
 void frmMAIN::RestoreSettings()
 {
-    SettingsView view(*this);
+    SettingsView view(*this, m_env.frame->expectedFrame(*this));
     const QString path = settingsFilePath(m_state.strPATH);
     removeUnfinishedSaves(path);
     restoreSettings(view, path);

@@ -4,6 +4,7 @@
 #include "FolderList.h"
 #include "ManualAudioOutput.h"
 #include "SequencerDevice.h"
+#include "WindowFrame.h"
 #include "frmMAIN.h"
 
 #include <QCheckBox>
@@ -31,6 +32,8 @@ private slots:
     void failedSaveKeepsTheOldFileAndTheWindowCloses();
     void programFolderNamedWithLineBreaksReadsBackAsItsParent();
     void startRemovesWhatAKilledSaveLeft();
+    void windowIsPlacedByItsOuterFrame_data();
+    void windowIsPlacedByItsOuterFrame();
 
 private:
     std::unique_ptr<frmMAIN> start(const QString& programFolder = QString());
@@ -39,7 +42,23 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<CountingMessages> m_messages;
+    std::shared_ptr<WindowFrame> m_frame;
+    QSize m_screen;
 };
+
+namespace {
+
+// A window manager that frames every window alike.
+class FixedFrame : public WindowFrame {
+public:
+    explicit FixedFrame(const QMargins& frame) : m_frame(frame) {}
+    QMargins expectedFrame(QWidget&) override { return m_frame; }
+
+private:
+    QMargins m_frame;
+};
+
+} // namespace
 
 void TestSettingsWindow::init()
 {
@@ -51,6 +70,8 @@ void TestSettingsWindow::init()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     m_messages = std::make_shared<CountingMessages>();
+    m_frame.reset();
+    m_screen = QSize(1024, 768);
 }
 
 void TestSettingsWindow::cleanup()
@@ -69,7 +90,8 @@ std::unique_ptr<frmMAIN> TestSettingsWindow::start(const QString& programFolder)
     env.volumes = std::make_shared<FixedVolumes>();
     env.messages = m_messages;
     env.programFolder = QDir::toNativeSeparators(programFolder.isEmpty() ? m_dir->path() : programFolder);
-    env.screenTwips = QSizeF(1024 * 15.0, 768 * 15.0);
+    env.screenTwips = QSizeF(m_screen.width() * 15.0, m_screen.height() * 15.0);
+    env.frame = m_frame;
     env.twipsPerPixel = 15.0;
     env.tickTimer = false;
     return std::make_unique<frmMAIN>(std::move(env));
@@ -195,6 +217,45 @@ void TestSettingsWindow::startRemovesWhatAKilledSaveLeft()
     const auto window = start();
     QVERIFY(window->chkTrick[0]->isChecked());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Inital.dat"});
+}
+
+// Under a window manager with a 20-pixel title bar the window was fitted and
+// centred by its client size: a stored position beyond the screen left the
+// frame's bottom at 1045 of 1024 and its right edge at 1282 of 1280, and a
+// first start sat 10 pixels low.
+void TestSettingsWindow::windowIsPlacedByItsOuterFrame_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QPoint>("expected");
+
+    // The client area is 448 x 286 pixels; the frame makes it 450 x 307.
+    const QMargins titleBar(1, 20, 1, 1);
+    QTest::newRow("stored far beyond the screen, framed")
+        << QByteArray(" 30000\r\n 30000\r\n/\r\n0\r\n0\r\n") << titleBar << QPoint(1280 - 450, 1024 - 307);
+    QTest::newRow("first start, framed, centred by exact halves of twips")
+        << QByteArray() << titleBar << QPoint(415, 358);
+    QTest::newRow("stored far beyond the screen, no frame")
+        << QByteArray(" 30000\r\n 30000\r\n/\r\n0\r\n0\r\n") << QMargins() << QPoint(1280 - 448, 1024 - 286);
+    QTest::newRow("first start, no frame") << QByteArray() << QMargins() << QPoint(416, 369);
+}
+
+void TestSettingsWindow::windowIsPlacedByItsOuterFrame()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QMargins, frame);
+    QFETCH(QPoint, expected);
+
+    if (!stored.isEmpty()) {
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(stored), stored.size());
+    }
+    m_frame = std::make_shared<FixedFrame>(frame);
+    m_screen = QSize(1280, 1024);
+    const auto window = start();
+    QCOMPARE(window->size(), QSize(448, 286));
+    QCOMPARE(window->frameGeometry().topLeft(), expected);
 }
 
 QTEST_MAIN(TestSettingsWindow)

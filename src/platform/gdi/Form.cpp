@@ -1,9 +1,7 @@
 #include "Form.h"
 
-#include "IntegerRules.h"
+#include "FrameGeometry.h"
 #include "Twips.h"
-
-#include <algorithm>
 
 Form::Form(QWidget* parent)
     : QWidget(parent)
@@ -12,44 +10,42 @@ Form::Form(QWidget* parent)
 
 double Form::left() const
 {
-    return frameGeometry().x() * twipsPerPixelX();
+    return framePositionTwips(*this).x();
 }
 
 double Form::top() const
 {
-    return frameGeometry().y() * twipsPerPixelY();
+    return framePositionTwips(*this).y();
 }
 
 double Form::width() const
 {
-    return frameGeometry().width() * twipsPerPixelX();
+    return frameSizeTwips(*this).width();
 }
 
 double Form::height() const
 {
-    return frameGeometry().height() * twipsPerPixelY();
+    return frameSizeTwips(*this).height();
 }
 
 void Form::setLeft(double left)
 {
-    move(roundToInt32(left / twipsPerPixelX()), frameGeometry().y());
+    moveFrameToTwips(*this, left, top());
 }
 
 void Form::setTop(double top)
 {
-    move(frameGeometry().x(), roundToInt32(top / twipsPerPixelY()));
+    moveFrameToTwips(*this, left(), top);
 }
 
 void Form::setWidth(double width)
 {
-    const int frame = frameGeometry().width() - QWidget::width();
-    resize(std::max(0, roundToInt32(width / twipsPerPixelX()) - frame), QWidget::height());
+    setFrameWidthTwips(*this, width);
 }
 
 void Form::setHeight(double height)
 {
-    const int frame = frameGeometry().height() - QWidget::height();
-    resize(QWidget::width(), std::max(0, roundToInt32(height / twipsPerPixelY()) - frame));
+    setFrameHeightTwips(*this, height);
 }
 
 void Form::setScaleMode(std::int16_t scaleMode)

@@ -42,20 +42,3 @@ QSizeF screenSizeTwips()
     const QSize pixels = screen ? screen->geometry().size() : QSize();
     return {pixels.width() * twipsPerPixelX(), pixels.height() * twipsPerPixelY()};
 }
-
-QSizeF frameSizeTwips(const QWidget& window)
-{
-    const QSize pixels = window.frameGeometry().size();
-    return {pixels.width() * twipsPerPixelX(), pixels.height() * twipsPerPixelY()};
-}
-
-QPointF framePositionTwips(const QWidget& window)
-{
-    const QPoint pixels = window.frameGeometry().topLeft();
-    return {pixels.x() * twipsPerPixelX(), pixels.y() * twipsPerPixelY()};
-}
-
-void moveFrameToTwips(QWidget& window, double left, double top)
-{
-    window.move(pixelsX(left), pixelsY(top));
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointF>
 #include <QSizeF>
 
 class QWidget;
@@ -18,8 +17,3 @@ void makeFixedSingleWindow(QWidget& window, double width, double height);
 
 // The primary screen's size in twips; empty where there is no screen.
 QSizeF screenSizeTwips();
-
-// A window's outer size and position, frame included, in twips of the screen.
-QSizeF frameSizeTwips(const QWidget& window);
-QPointF framePositionTwips(const QWidget& window);
-void moveFrameToTwips(QWidget& window, double left, double top);
