@@ -253,10 +253,10 @@ void frmMAIN::SetUpTitle(const QString& reason)
     // Every entry matches "*.mid", so this drops exactly the extension.
     lblFILENAME->setCaption(caption.left(std::max<qsizetype>(0, caption.size() - 4)) + reason);
     picFILENAME->cls();
-    picFILENAME->setLeft(picLABEL->scaleWidth());
+    picFILENAME->setLeftUnits(picLABEL->scaleWidth());
     // The label's width in twips, taken as pixels: the strip is that much
     // wider than the title, so the frame stays dark a while between passes.
-    picFILENAME->setWidth(lblFILENAME->widthTwips());
+    picFILENAME->setWidthUnits(lblFILENAME->widthTwips());
     picFILENAME->print(lblFILENAME->caption());
 }
 
@@ -316,10 +316,10 @@ void frmMAIN::chkTrick_Click(std::int16_t index)
 
 void frmMAIN::timLABEL_Timer()
 {
-    if (picFILENAME->left() + picFILENAME->width() > -1)
-        picFILENAME->setLeft(picFILENAME->left() - 1);
+    if (picFILENAME->leftUnits() + picFILENAME->widthUnits() > -1)
+        picFILENAME->setLeftUnits(picFILENAME->leftUnits() - 1);
     else
-        picFILENAME->setLeft(picLABEL->scaleWidth());
+        picFILENAME->setLeftUnits(picLABEL->scaleWidth());
 
     picTIME->cls();
     // Both readings are always made, as the device expects.

@@ -16,10 +16,10 @@ std::int16_t CursorOverImage(Form& form, const PictureBox& image)
     const std::int16_t ty = roundToInt16(twipsPerPixelY());
     const std::int32_t border = roundToInt32(form.width() / tx - form.scaleWidth()) / 2;
     const std::int16_t caption = roundToInt16(form.height() / ty - form.scaleHeight() - 2.0 * border);
-    const std::int16_t left = roundToInt16(form.left() / tx + border + image.left());
-    const std::int16_t top = roundToInt16(form.top() / ty + border + caption + image.top());
+    const std::int16_t left = roundToInt16(form.left() / tx + border + image.leftUnits());
+    const std::int16_t top = roundToInt16(form.top() / ty + border + caption + image.topUnits());
 
-    if (left < cursor.x() && cursor.x() < left + image.width() && top < cursor.y() && cursor.y() < top + image.height())
+    if (left < cursor.x() && cursor.x() < left + image.widthUnits() && top < cursor.y() && cursor.y() < top + image.heightUnits())
         result = -1;
 
     form.setScaleMode(scaleMode);

@@ -10,8 +10,8 @@ constexpr std::int16_t ElementSpacing = 1500;
 PictureBox& loadBelowTemplate(PictureBoxArray& array, std::int16_t index)
 {
     PictureBox& element = array.load(index);
-    element.setLeft(array[0].left());
-    element.setTop(array[0].top() + mul16(index, ElementSpacing));
+    element.setLeftUnits(array[0].leftUnits());
+    element.setTopUnits(array[0].topUnits() + mul16(index, ElementSpacing));
     return element;
 }
 
@@ -25,13 +25,13 @@ void SpriteCreate(SpriteInfo& sprite, SpriteForm& form, PictureBox& imageSource,
     sprite.intIndex = n;
 
     PictureBox& image = loadBelowTemplate(form.picSpriteImage, n);
-    image.setWidth(imageSource.width());
-    image.setHeight(imageSource.height());
+    image.setWidthUnits(imageSource.widthUnits());
+    image.setHeightUnits(imageSource.heightUnits());
     image.setPicture(imageSource.picture());
 
     PictureBox& mask = loadBelowTemplate(form.picSpriteMask, n);
-    mask.setWidth(imageSource.width());
-    mask.setHeight(imageSource.height());
+    mask.setWidthUnits(imageSource.widthUnits());
+    mask.setHeightUnits(imageSource.heightUnits());
     mask.setPicture(maskSource.picture());
 
     image.setVisible(true);
@@ -44,27 +44,27 @@ void SpriteCreate(SpriteInfo& sprite, SpriteForm& form, PictureBox& imageSource,
     sprite.hdcImage = image.hdc();
     sprite.intX = 0;
     sprite.intY = 0;
-    sprite.intImageWidth = roundToInt16(image.width());
-    sprite.intImageHeight = roundToInt16(image.height());
+    sprite.intImageWidth = roundToInt16(image.widthUnits());
+    sprite.intImageHeight = roundToInt16(image.heightUnits());
 
     sprite.hdcMask = mask.hdc();
-    sprite.intMaskWidth = roundToInt16(mask.width());
-    sprite.intMaskHeight = roundToInt16(mask.height());
+    sprite.intMaskWidth = roundToInt16(mask.widthUnits());
+    sprite.intMaskHeight = roundToInt16(mask.heightUnits());
 
     sprite.hdcDest = destination.hdc();
     sprite.intDestWidth = roundToInt16(destination.scaleWidth());
     sprite.intDestHeight = roundToInt16(destination.scaleHeight());
 
-    save.setWidth(mask.width());
-    save.setHeight(mask.height());
+    save.setWidthUnits(mask.widthUnits());
+    save.setHeightUnits(mask.heightUnits());
 
     sprite.hdcSave = save.hdc();
-    sprite.intSaveWidth = roundToInt16(save.width());
-    sprite.intSaveHeight = roundToInt16(save.height());
+    sprite.intSaveWidth = roundToInt16(save.widthUnits());
+    sprite.intSaveHeight = roundToInt16(save.heightUnits());
 
     sprite.hdcWork = form.picSpriteWork.hdc();
-    sprite.intWorkWidth = roundToInt16(form.picSpriteWork.width());
-    sprite.intWorkHeight = roundToInt16(form.picSpriteWork.height());
+    sprite.intWorkWidth = roundToInt16(form.picSpriteWork.widthUnits());
+    sprite.intWorkHeight = roundToInt16(form.picSpriteWork.heightUnits());
 
     sprite.flgReady = -1;
 }

@@ -50,8 +50,8 @@ void SpritePut(SpriteForm& form, SpriteInfo& sprite, std::int16_t x, std::int16_
     sprite.intX = x;
     sprite.intY = y;
 
-    const std::int16_t dx = wrappedDrawPosition(sprite.intX, intBGX, sprite.intImageWidth, form.picBGOriginal.width());
-    const std::int16_t dy = wrappedDrawPosition(sprite.intY, intBGY, sprite.intImageHeight, form.picBGOriginal.height());
+    const std::int16_t dx = wrappedDrawPosition(sprite.intX, intBGX, sprite.intImageWidth, form.picBGOriginal.widthUnits());
+    const std::int16_t dy = wrappedDrawPosition(sprite.intY, intBGY, sprite.intImageHeight, form.picBGOriginal.heightUnits());
 
     bitBlt(sprite.hdcDest, dx, dy, sprite.intMaskWidth, sprite.intMaskHeight, sprite.hdcMask, 0, 0, SRCAND);
     bitBlt(sprite.hdcDest, dx, dy, sprite.intImageWidth, sprite.intImageHeight, sprite.hdcImage, 0, 0, SRCPAINT);

@@ -78,17 +78,13 @@ void TestPlayback::windowIsLaidOutInTwips()
     QFETCH(QRect, pixels);
     h->start();
     frmMAIN& w = *h->window;
-    auto outer = [](const PictureBox* box) {
-        const int b = box->borderPixels();
-        return box->geometry().adjusted(-b, -b, b, b);
-    };
     QRect actual;
     if (control == "listDRIVE") actual = w.listDRIVE->geometry();
     if (control == "listDIR") actual = w.listDIR->geometry();
     if (control == "listFILE") actual = w.listFILE->geometry();
     if (control == "comMAIN") actual = w.comMAIN->geometry();
-    if (control == "picLABEL") actual = outer(w.picLABEL);
-    if (control == "picTIME") actual = outer(w.picTIME);
+    if (control == "picLABEL") actual = w.picLABEL->outerPixels();
+    if (control == "picTIME") actual = w.picTIME->outerPixels();
     if (control == "chkTrick0") actual = w.chkTrick[0]->geometry();
     if (control == "chkTrick1") actual = w.chkTrick[1]->geometry();
     if (control == "lblFILENAME") {
@@ -298,11 +294,11 @@ void TestPlayback::fileThatCannotOpenStopsAndSaysWhy()
     // The title and its reason scroll in from the right, in a strip as wide as they are.
     QCOMPARE(w.lblFILENAME->caption(), title);
     QVERIFY(!stripIsBlank(*w.picFILENAME));
-    QCOMPARE(w.picFILENAME->width(), w.lblFILENAME->widthTwips());
-    const double left = w.picFILENAME->left();
+    QCOMPARE(w.picFILENAME->widthUnits(), w.lblFILENAME->widthTwips());
+    const double left = w.picFILENAME->leftUnits();
     QCOMPARE(left, w.picLABEL->scaleWidth());
     w.timLABEL_Timer();
-    QCOMPARE(w.picFILENAME->left(), left - 1);
+    QCOMPARE(w.picFILENAME->leftUnits(), left - 1);
 
     // Playing has ended there: a notification changes nothing.
     emit h->device->SequencerNotify();

@@ -78,9 +78,9 @@ void TestTitleStrip::titleEntersAtRightEdgeAsWideAsLabelInTwips()
     QCOMPARE(w.lblFILENAME->caption(), QString("Scale"));
     const int labelPixels = w.lblFILENAME->QLabel::width();
     QVERIFY(labelPixels > 20);
-    QCOMPARE(w.picFILENAME->left(), w.picLABEL->scaleWidth());
-    QCOMPARE(w.picFILENAME->width(), labelPixels * 15.0);
-    QCOMPARE(w.picFILENAME->top(), 0.0);
+    QCOMPARE(w.picFILENAME->leftUnits(), w.picLABEL->scaleWidth());
+    QCOMPARE(w.picFILENAME->widthUnits(), labelPixels * 15.0);
+    QCOMPARE(w.picFILENAME->topUnits(), 0.0);
     // Printed once at the top left, white on black.
     const QImage& strip = w.picFILENAME->surface().image();
     QVERIFY(anyPixel(strip.copy(0, 0, labelPixels, strip.height()), qRgb(255, 255, 255)));
@@ -92,21 +92,21 @@ void TestTitleStrip::stripMovesOnePixelPerTickAndWrapsAfterMinusOne()
     play(ScaleFile, "Scale.mid");
     frmMAIN& w = *h->window;
     const double W = w.picLABEL->scaleWidth();
-    const double S = w.picFILENAME->width();
+    const double S = w.picFILENAME->widthUnits();
 
     w.timLABEL_Timer();
-    QCOMPARE(w.picFILENAME->left(), W - 1);
+    QCOMPARE(w.picFILENAME->leftUnits(), W - 1);
     // Right edge at 0: no wrap yet.
     for (double k = 1; k < W + S; ++k)
         w.timLABEL_Timer();
-    QCOMPARE(w.picFILENAME->left(), -S);
+    QCOMPARE(w.picFILENAME->leftUnits(), -S);
     // Right edge reaches -1 on this tick ...
     w.timLABEL_Timer();
-    QCOMPARE(w.picFILENAME->left(), -S - 1);
+    QCOMPARE(w.picFILENAME->leftUnits(), -S - 1);
     // ... and the next one wraps: W + S + 2 ticks for one pass.
     w.timLABEL_Timer();
-    QCOMPARE(w.picFILENAME->left(), W);
-    QCOMPARE(w.picFILENAME->width(), S);
+    QCOMPARE(w.picFILENAME->leftUnits(), W);
+    QCOMPARE(w.picFILENAME->widthUnits(), S);
 }
 
 void TestTitleStrip::stripKeepsTitleAndKeepsMovingAfterStop()
@@ -118,13 +118,13 @@ void TestTitleStrip::stripKeepsTitleAndKeepsMovingAfterStop()
         w.timLABEL_Timer();
     QCOMPARE(w.picFILENAME->surface().image(), drawn);
 
-    const double left = w.picFILENAME->left();
+    const double left = w.picFILENAME->leftUnits();
     QTest::mouseClick(w.comMAIN, Qt::LeftButton);
     QCOMPARE(w.comMAIN->text(), QString("Play"));
     QVERIFY(allPixels(w.picFILENAME->surface().image(), Black));
-    QCOMPARE(w.picFILENAME->left(), left);
+    QCOMPARE(w.picFILENAME->leftUnits(), left);
     w.timLABEL_Timer();
-    QCOMPARE(w.picFILENAME->left(), left - 1);
+    QCOMPARE(w.picFILENAME->leftUnits(), left - 1);
 }
 
 void TestTitleStrip::fourCharacterNameGivesEmptyTitle()
@@ -133,11 +133,11 @@ void TestTitleStrip::fourCharacterNameGivesEmptyTitle()
     frmMAIN& w = *h->window;
     QCOMPARE(w.comMAIN->text(), QString("Stop"));
     QCOMPARE(w.lblFILENAME->caption(), QString());
-    QCOMPARE(w.picFILENAME->width(), w.lblFILENAME->widthTwips());
+    QCOMPARE(w.picFILENAME->widthUnits(), w.lblFILENAME->widthTwips());
     QVERIFY(allPixels(w.picFILENAME->surface().image(), Black));
     for (int k = 0; k < 500; ++k)
         w.timLABEL_Timer();
-    QVERIFY(w.picFILENAME->left() <= w.picLABEL->scaleWidth());
+    QVERIFY(w.picFILENAME->leftUnits() <= w.picLABEL->scaleWidth());
 }
 
 void TestTitleStrip::nextTitleErasesThePreviousOne()

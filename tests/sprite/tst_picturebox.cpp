@@ -29,6 +29,8 @@ private slots:
     void stripWhoseTitleIsOutOfViewMovesWithoutRepainting();
     void stripThatShowsSomethingMovesOnScreenAtOnce_data();
     void stripThatShowsSomethingMovesOnScreenAtOnce();
+    void moveIsHeldOnlyWhenItChangesNoPixel_data();
+    void moveIsHeldOnlyWhenItChangesNoPixel();
     void drawingWhileHiddenUsesTheNewSize();
     void loadedElementTakesElementZerosPropertiesAndStartsHidden();
     void elementsAreLoadedOnceAndLiveAsLongAsTheArray();
@@ -50,13 +52,13 @@ void TestPictureBox::geometryIsInTwipsOnAPlainWindow()
     PictureBox box(&window);
     box.setGeometryUnits(120, 1320, 6480, 150);
     QCOMPARE(box.geometry(), QRect(8, 88, 432, 10));
-    QCOMPARE(box.left(), 120.0);
-    QCOMPARE(box.top(), 1320.0);
-    QCOMPARE(box.width(), 6480.0);
-    QCOMPARE(box.height(), 150.0);
+    QCOMPARE(box.leftUnits(), 120.0);
+    QCOMPARE(box.topUnits(), 1320.0);
+    QCOMPARE(box.widthUnits(), 6480.0);
+    QCOMPARE(box.heightUnits(), 150.0);
 
     setTwipsPerPixelOverride(12.0);
-    QCOMPARE(box.width(), 432 * 12.0);
+    QCOMPARE(box.widthUnits(), 432 * 12.0);
 }
 
 void TestPictureBox::geometryIsInPixelsInsideAPixelBox()
@@ -67,10 +69,10 @@ void TestPictureBox::geometryIsInPixelsInsideAPixelBox()
     frame.setGeometryUnits(0, 0, 6000, 1500);
     PictureBox strip(&frame);
     strip.setGeometryUnits(-7, 0, 1500, 32);
-    QCOMPARE(strip.left(), -7.0);
-    QCOMPARE(strip.width(), 1500.0);
+    QCOMPARE(strip.leftUnits(), -7.0);
+    QCOMPARE(strip.widthUnits(), 1500.0);
     QCOMPARE(strip.geometry(), QRect(-7, 0, 1500, 32));
-    strip.setLeft(strip.left() - 1);
+    strip.setLeftUnits(strip.leftUnits() - 1);
     QCOMPARE(strip.geometry().x(), -8);
 }
 
@@ -81,8 +83,8 @@ void TestPictureBox::borderIsPartOfWidthButNotOfScaleWidth()
     box.setScaleMode(PictureBox::Pixels);
     box.setGeometryUnits(150, 150, 1500, 600);
     box.setBorderStyle(true);
-    QCOMPARE(box.width(), 1500.0);
-    QCOMPARE(box.left(), 150.0);
+    QCOMPARE(box.widthUnits(), 1500.0);
+    QCOMPARE(box.leftUnits(), 150.0);
     QCOMPARE(box.scaleWidth(), 100.0 - 2 * box.borderPixels());
     QCOMPARE(box.surface().size(), QSize(100 - 2 * box.borderPixels(), 40 - 2 * box.borderPixels()));
     box.setBorderStyle(false);
@@ -197,7 +199,7 @@ void TestPictureBox::windowShowsThePersistentImageAfterAMove()
     setPixel(box.hdc(), 3, 3, colourRef(0, 0, 255));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    box.setLeft(box.left() + 150);
+    box.setLeftUnits(box.leftUnits() + 150);
     const QImage shown = window.grab().toImage();
     QCOMPARE(shown.pixel(10, 0), qRgb(255, 255, 0));
     QCOMPARE(shown.pixel(13, 3), qRgb(0, 0, 255));
@@ -236,14 +238,28 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// What a box and its canvas are asked to paint, in the box's pixels.
 struct PaintedArea : QObject {
-    QRegion painted;
-    bool eventFilter(QObject*, QEvent* event) override
+    explicit PaintedArea(PictureBox& box)
+        : m_box(box)
     {
-        if (event->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent*>(event)->region();
+        box.installEventFilter(this);
+        box.canvas()->installEventFilter(this);
+    }
+
+    QRegion painted;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            painted += watched == m_box.canvas() ? region.translated(m_box.canvas()->pos()) : region;
+        }
         return false;
     }
+
+private:
+    PictureBox& m_box;
 };
 
 // A black frame 300 x 60 pixels on a shown window with an empty black strip in it.
@@ -268,12 +284,10 @@ struct StripInFrame {
     // Moves the strip left a pixel a tick, as the player's timer does; whether anything was repainted.
     bool ticksRepaint(int ticks)
     {
-        PaintedArea stripPaint;
-        PaintedArea framePaint;
-        strip.installEventFilter(&stripPaint);
-        frame.installEventFilter(&framePaint);
+        PaintedArea stripPaint(strip);
+        PaintedArea framePaint(frame);
         for (int tick = 0; tick < ticks; ++tick)
-            strip.setLeft(strip.left() - 1);
+            strip.setLeftUnits(strip.leftUnits() - 1);
         settle();
         return !stripPaint.painted.isEmpty() || !framePaint.painted.isEmpty();
     }
@@ -297,11 +311,9 @@ void TestPictureBox::movingAChildRepaintsOnlyWhatItUncovers()
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     settle();
 
-    PaintedArea stripPaint;
-    PaintedArea framePaint;
-    f.strip.installEventFilter(&stripPaint);
-    f.frame.installEventFilter(&framePaint);
-    f.strip.setLeft(f.strip.left() - 1);
+    PaintedArea stripPaint(f.strip);
+    PaintedArea framePaint(f.frame);
+    f.strip.setLeftUnits(f.strip.leftUnits() - 1);
     QCoreApplication::processEvents();
     QVERIFY2(stripPaint.painted.boundingRect().width() <= 1, "the strip was repainted, not moved");
     QVERIFY2(framePaint.painted.boundingRect().width() <= 1, "the frame was repainted, not moved");
@@ -321,8 +333,7 @@ void TestPictureBox::onlyWhatHasChangedSinceItWasPaintedRepaints()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     settle();
 
-    PaintedArea barPaint;
-    bar.installEventFilter(&barPaint);
+    PaintedArea barPaint(bar);
     bar.cls();
     settle();
     QVERIFY2(barPaint.painted.isEmpty(), "a box that was already clear was repainted");
@@ -363,7 +374,7 @@ void TestPictureBox::emptyStripOverEmptyFrameMovesWithoutRepainting()
     settle();
 
     QVERIFY2(!f.ticksRepaint(30), "an empty strip was repainted");
-    QCOMPARE(f.strip.left(), 70.0);
+    QCOMPARE(f.strip.leftUnits(), 70.0);
     QCOMPARE(f.strip.outerPixels(), QRect(70, 0, 1500, 40));
 
     // Once it shows something it is where it has been moved to.
@@ -378,17 +389,16 @@ void TestPictureBox::stripWhoseTitleIsOutOfViewMovesWithoutRepainting()
     StripInFrame f;
     f.strip.print(QStringLiteral("title"));
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-    f.strip.setLeft(-200);
+    f.strip.setLeftUnits(-200);
     QCOMPARE(f.strip.geometry().x(), -200);
     settle();
 
     QVERIFY2(!f.ticksRepaint(30), "an unseen move was repainted");
-    QCOMPARE(f.strip.left(), -230.0);
+    QCOMPARE(f.strip.leftUnits(), -230.0);
 
     // Back into view: the title shows where the strip now is.
-    PaintedArea stripPaint;
-    f.strip.installEventFilter(&stripPaint);
-    f.strip.setLeft(-2);
+    PaintedArea stripPaint(f.strip);
+    f.strip.setLeftUnits(-2);
     QCOMPARE(f.strip.geometry().x(), -2);
     settle();
     QVERIFY(!stripPaint.painted.isEmpty());
@@ -411,8 +421,9 @@ void TestPictureBox::stripThatShowsSomethingMovesOnScreenAtOnce()
     QFETCH(QString, change);
     StripInFrame f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-    // Moved while it blends in, then changed: it must first appear where it now is.
-    f.strip.setLeft(90);
+    // Moved while it shows nothing new, then changed: it must first appear where it now is.
+    f.strip.setLeftUnits(90);
+    QCOMPARE(f.strip.geometry().x(), 100);
     PictureBox neighbour;
     if (change == "strip drawn on") {
         f.strip.print(QStringLiteral("title"));
@@ -427,14 +438,48 @@ void TestPictureBox::stripThatShowsSomethingMovesOnScreenAtOnce()
         picture.fill(Qt::white);
         f.strip.setPicture(picture);
     } else {
-        neighbour.setParent(&f.frame);
+        neighbour.setParent(f.frame.canvas());
         neighbour.show();
     }
-    const int border = f.strip.borderPixels();
-    QCOMPARE(f.strip.geometry().x(), 90 + border);
+    QCOMPARE(f.strip.geometry(), f.strip.outerPixels());
+    QCOMPARE(f.strip.geometry().x(), 90);
 
-    f.strip.setLeft(80);
-    QCOMPARE(f.strip.geometry().x(), 80 + border);
+    f.strip.setLeftUnits(80);
+    QCOMPARE(f.strip.geometry().x(), 80);
+}
+
+void TestPictureBox::moveIsHeldOnlyWhenItChangesNoPixel_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("both empty") << "none" << true;
+    QTest::newRow("frame drawn on away from the strip's way") << "frame drawn below" << true;
+    QTest::newRow("frame drawn on where the strip goes") << "frame drawn beside" << false;
+    QTest::newRow("frame of another colour") << "frame coloured" << false;
+}
+
+// The strip, 40 pixels high at the frame's top, moves one pixel to the left.
+void TestPictureBox::moveIsHeldOnlyWhenItChangesNoPixel()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, held);
+    StripInFrame f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    if (change == "frame drawn below")
+        f.frame.fillBox(0, 50, 299, 59, Qt::red);
+    else if (change == "frame drawn beside")
+        f.frame.fillBox(0, 0, 99, 39, Qt::red);
+    else if (change == "frame coloured")
+        f.frame.setBackColor(Qt::blue);
+    settle();
+
+    f.strip.setLeftUnits(99);
+    QCOMPARE(f.strip.outerPixels().x(), 99);
+    QCOMPARE(f.strip.geometry().x(), held ? 100 : 99);
+    settle();
+    const QImage shown = f.window.grab().toImage();
+    QCOMPARE(shown.pixel(99, 20), qRgb(0, 0, 0));
+    QCOMPARE(shown.pixel(98, 20), f.frame.surface().image().pixel(98, 20));
 }
 
 void TestPictureBox::drawingWhileHiddenUsesTheNewSize()

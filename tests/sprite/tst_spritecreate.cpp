@@ -28,24 +28,24 @@ void TestSpriteCreate::elementsLie1500UnitsPerIndexBelowTheirTemplates()
     QCOMPARE(intSPRITES, std::int16_t(2));
     for (PictureBoxArray* array : {&f.form->picSpriteImage, &f.form->picSpriteMask, &f.form->picSpriteSave}) {
         const PictureBox& model = (*array)[0];
-        QCOMPARE((*array)[1].left(), model.left());
-        QCOMPARE((*array)[1].top(), model.top() + 1500);
-        QCOMPARE((*array)[2].left(), model.left());
-        QCOMPARE((*array)[2].top(), model.top() + 3000);
+        QCOMPARE((*array)[1].leftUnits(), model.leftUnits());
+        QCOMPARE((*array)[1].topUnits(), model.topUnits() + 1500);
+        QCOMPARE((*array)[2].leftUnits(), model.leftUnits());
+        QCOMPARE((*array)[2].topUnits(), model.topUnits() + 3000);
     }
 }
 
 void TestSpriteCreate::recordHoldsTheElementsHandlesAndSizes()
 {
     SpriteFixture f;
-    f.imageSource->setWidth(24);
-    f.imageSource->setHeight(20);
+    f.imageSource->setWidthUnits(24);
+    f.imageSource->setHeightUnits(20);
     QImage picture = patternImage(24, 20);
     f.imageSource->setPicture(picture);
     QImage maskPicture(24, 20, QImage::Format_RGB32);
     maskPicture.fill(Qt::white);
     f.maskSource->setPicture(maskPicture);
-    f.maskSource->setWidth(50);
+    f.maskSource->setWidthUnits(50);
 
     const SpriteInfo sprite = f.create(7);
     const PictureBox& image = f.form->picSpriteImage[1];
@@ -76,8 +76,8 @@ void TestSpriteCreate::recordHoldsTheElementsHandlesAndSizes()
 void TestSpriteCreate::saveUnderHasTheMaskSizeAndStaysHidden()
 {
     SpriteFixture f;
-    f.imageSource->setWidth(17);
-    f.imageSource->setHeight(9);
+    f.imageSource->setWidthUnits(17);
+    f.imageSource->setHeightUnits(9);
     const SpriteInfo sprite = f.create(-40);
     const PictureBox& save = f.form->picSpriteSave[1];
     QVERIFY(save.isHidden());
@@ -93,7 +93,7 @@ void TestSpriteCreate::templatesAreUntouched()
     QImage picture = patternImage(32, 32, 5);
     f.form->picSpriteImage[0].setPicture(picture);
     f.imageSource->setPicture(patternImage(32, 32, 9));
-    f.imageSource->setWidth(20);
+    f.imageSource->setWidthUnits(20);
     f.create();
     const PictureBox& model = f.form->picSpriteImage[0];
     QCOMPARE(model.outerPixels(), QRect(700, 10, 32, 32));
@@ -134,7 +134,7 @@ void TestSpriteCreate::twentyFirstSpriteFitsAndTwentySecondOverflows()
     intSPRITES = 20;
     const SpriteInfo last = f.create();
     QCOMPARE(last.intIndex, std::int16_t(21));
-    QCOMPARE(f.form->picSpriteImage[21].top(), 10.0 + 31500);
+    QCOMPARE(f.form->picSpriteImage[21].topUnits(), 10.0 + 31500);
 
     SpriteInfo sprite;
     QVERIFY_THROWS_EXCEPTION(OverflowError, SpriteCreate(sprite, *f.form, *f.imageSource, *f.maskSource, *f.view, 0));
@@ -142,7 +142,7 @@ void TestSpriteCreate::twentyFirstSpriteFitsAndTwentySecondOverflows()
     QCOMPARE(sprite.intIndex, std::int16_t(22));
     QCOMPARE(sprite.flgReady, std::int16_t(0));
     QVERIFY(f.form->picSpriteImage.contains(22));
-    QCOMPARE(f.form->picSpriteImage[22].left(), 700.0);
+    QCOMPARE(f.form->picSpriteImage[22].leftUnits(), 700.0);
     QVERIFY(!f.form->picSpriteMask.contains(22));
     QVERIFY(!f.form->picSpriteSave.contains(22));
 }
@@ -150,7 +150,7 @@ void TestSpriteCreate::twentyFirstSpriteFitsAndTwentySecondOverflows()
 void TestSpriteCreate::widthThatDoesNotFitOverflowsAtItsStep()
 {
     SpriteFixture f;
-    f.imageSource->setWidth(40000);
+    f.imageSource->setWidthUnits(40000);
     SpriteInfo sprite;
     QVERIFY_THROWS_EXCEPTION(OverflowError, SpriteCreate(sprite, *f.form, *f.imageSource, *f.maskSource, *f.view, 3));
     QCOMPARE(sprite.intMargin, std::int16_t(3));

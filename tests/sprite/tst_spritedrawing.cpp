@@ -142,7 +142,7 @@ void TestSpriteDrawing::makeMaskOnAnEmptyElementChangesNothing()
     f.imageSource->setPicture(grey);
     const SpriteInfo sprite = f.create();
     PictureBox& image = f.form->picSpriteImage[1];
-    image.setWidth(0);
+    image.setWidthUnits(0);
     image.setScaleMode(PictureBox::Twips);
 
     SpriteMakeMask(*f.form, sprite.intIndex, colourRef(128, 128, 128));

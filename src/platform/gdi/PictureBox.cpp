@@ -1,16 +1,19 @@
 #include "PictureBox.h"
 
-#include "BorderFrame.h"
 #include "IntegerRules.h"
+#include "PictureCanvas.h"
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 
 namespace {
+
+// The platform's default single border, sunken, two pixels deep.
+constexpr int BorderThickness = 2;
 
 std::int16_t containerScaleMode(const QWidget* container)
 {
@@ -18,30 +21,62 @@ std::int16_t containerScaleMode(const QWidget* container)
     return scaled ? scaled->scaleMode() : std::int16_t(ScaleContainer::Twips);
 }
 
+qsizetype widgetChildren(const QObject& parent)
+{
+    const QObjectList& children = parent.children();
+    return std::count_if(children.begin(), children.end(), [](const QObject* child) { return child->isWidgetType(); });
+}
+
 } // namespace
 
-PictureBox::PictureBox(QWidget* parent)
-    : QWidget(parent)
+PictureBox::PictureBox(QWidget* container)
+    : QWidget(canvasOf(container))
+    , m_canvas(new PictureCanvas(*this))
     , m_backColor(palette().color(QPalette::Window))
     , m_foreColor(Qt::black)
 {
-    // Every pixel is painted from the persistent image, so Qt may move and
-    // expose the box without first painting what lies under it.
+    // The box paints its border and the canvas everything inside it, so Qt need
+    // not paint what lies under the box first and may move it by copying.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_StaticContents);
-    m_surface.setChangeListener([this](const QRect& area) {
+    m_canvas->surface().setChangeListener([this](const QRect& area) {
         m_erased = false;
-        placeOnScreen();
-        placeChildrenOnScreen();
-        holdChange(area);
+        showAtPlace();
+        showChildrenAtPlace();
+        m_canvas->holdChange(area);
     });
-    m_inner = QWidget::geometry();
-    followGeometry();
+    followSize();
 }
 
 PictureBox::~PictureBox()
 {
-    delete m_frame.data();
+    // The controls on the canvas go while the box is still whole.
+    delete m_canvas;
+}
+
+QWidget* PictureBox::canvasOf(QWidget* container)
+{
+    auto* box = qobject_cast<PictureBox*>(container);
+    return box ? box->canvas() : container;
+}
+
+QWidget* PictureBox::canvas() const
+{
+    return m_canvas;
+}
+
+Surface& PictureBox::surface()
+{
+    return m_canvas->surface();
+}
+
+const Surface& PictureBox::surface() const
+{
+    return m_canvas->surface();
+}
+
+SurfaceHandle PictureBox::hdc() const
+{
+    return m_canvas->surface().handle();
 }
 
 double PictureBox::containerUnitsX() const
@@ -56,156 +91,136 @@ double PictureBox::containerUnitsY() const
 
 int PictureBox::borderPixels() const
 {
-    return m_border ? BorderFrame::Thickness : 0;
+    return m_border ? BorderThickness : 0;
 }
 
 QRect PictureBox::outerPixels() const
 {
-    const int border = borderPixels();
-    return m_inner.adjusted(-border, -border, border, border);
+    return QRect(m_heldAt.value_or(pos()), size());
 }
 
 void PictureBox::setOuterPixels(const QRect& outer)
 {
-    const int border = borderPixels();
-    const QRect inner(outer.x() + border, outer.y() + border, std::max(0, outer.width() - 2 * border),
-                      std::max(0, outer.height() - 2 * border));
-    const bool moveOnly = inner.size() == m_inner.size();
-    const bool unseen = moveOnly && blendsIntoContainer(inner);
-    m_inner = inner;
-    if (unseen)
+    const QRect place(outer.topLeft(), outer.size().expandedTo(QSize(0, 0)));
+    if (place.size() == size() && place.topLeft() != pos() && looksTheSameAt(place.topLeft())) {
+        m_heldAt = place.topLeft();
         return;
-    placeOnScreen();
-    followGeometry();
-}
-
-// The player's title strip moves on every tick, also while it is empty or only
-// the empty part of it is in view. Over an empty container of its colour, a box
-// whose part in view shows nothing but its back colour, where it is on screen and
-// where it is going, shows nothing of its own; it may stay where it is on screen
-// until something makes it show.
-bool PictureBox::blendsIntoContainer(const QRect& goingTo) const
-{
-    const auto* container = qobject_cast<const PictureBox*>(parentWidget());
-    if (!container || !isVisible() || m_border || !m_picture.isNull() || m_flushPosted
-        || !findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
-        return false;
-    const QList<QWidget*> neighbours = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    if (neighbours.size() != 1 || !container->m_erased || !container->m_picture.isNull()
-        || container->m_backColor != m_backColor)
-        return false;
-    return m_erased || (showsOnlyBackColourAt(QWidget::geometry()) && showsOnlyBackColourAt(goingTo));
-}
-
-// Whether the part of the image that lies inside the container, with the box
-// placed at `placed`, is all back colour.
-bool PictureBox::showsOnlyBackColourAt(const QRect& placed) const
-{
-    const QRect inView = (placed & parentWidget()->rect()).translated(-placed.topLeft()) & m_surface.rect();
-    const QRgb back = m_backColor.rgb();
-    const QImage& image = m_surface.image();
-    for (int y = inView.top(); y <= inView.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        if (!std::all_of(row + inView.left(), row + inView.right() + 1, [back](QRgb pixel) { return pixel == back; }))
-            return false;
     }
+    m_heldAt.reset();
+    setGeometry(place);
+    followSize();
+}
+
+// The one colour of the whole image, while nothing has been drawn on it since
+// it was erased to the back colour.
+std::optional<QRgb> PictureBox::onlyColour() const
+{
+    if (m_erased && m_picture.isNull())
+        return m_backColor.rgb();
+    return std::nullopt;
+}
+
+// Whether the screen would show the same pixels with the box at `place` as it
+// does with the box where it shows now.
+bool PictureBox::looksTheSameAt(const QPoint& place) const
+{
+    const auto* beneath = qobject_cast<const PictureCanvas*>(parentWidget());
+    if (!beneath || !isVisible() || m_border || m_canvas->holdsChanges() || beneath->holdsChanges()
+        || widgetChildren(*m_canvas) != 0 || widgetChildren(*beneath) != 1)
+        return false;
+    const std::optional<QRgb> own = onlyColour();
+    const std::optional<QRgb> under = beneath->box().onlyColour();
+    if (own && under && *own == *under)
+        return true;
+
+    const QRect shown = geometry();
+    const QRect moved(place, shown.size());
+    const QImage& image = m_canvas->surface().image();
+    const QImage& background = beneath->surface().image();
+    if (image.size() != shown.size() || background.size() != beneath->size())
+        return false;
+    const QRect affected = (shown | moved) & background.rect();
+    // Where the screen's pixels come from at column x of row y with the box at `at`.
+    const auto source = [&](const QRect& at, int x, int y) {
+        if (at.contains(x, y))
+            return reinterpret_cast<const QRgb*>(image.constScanLine(y - at.top())) + (x - at.left());
+        return reinterpret_cast<const QRgb*>(background.constScanLine(y)) + x;
+    };
+    // Between two of these columns each row comes wholly from the box or wholly from what is beneath.
+    std::array<int, 6> cuts = {affected.left(), shown.left(), shown.right() + 1, moved.left(), moved.right() + 1,
+                               affected.right() + 1};
+    for (int& cut : cuts)
+        cut = std::clamp(cut, affected.left(), affected.right() + 1);
+    std::sort(cuts.begin(), cuts.end());
+    for (int y = affected.top(); y <= affected.bottom(); ++y)
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const int from = cuts[i];
+            const int to = cuts[i + 1];
+            if (from < to && !std::equal(source(shown, from, y), source(shown, from, y) + (to - from),
+                                         source(moved, from, y)))
+                return false;
+        }
     return true;
 }
 
-// The player clears its progress bar and draws it again on every tick, mostly
-// to the same pixels; comparing once the drawing is done, against what was last
-// painted, repaints only what has changed.
-void PictureBox::holdChange(const QRect& area)
+void PictureBox::showAtPlace()
 {
-    m_unflushed |= area;
-    if (m_flushPosted)
+    if (!m_heldAt)
         return;
-    m_flushPosted = true;
-    QMetaObject::invokeMethod(this, &PictureBox::flushChanges, Qt::QueuedConnection);
+    const QPoint place = *m_heldAt;
+    m_heldAt.reset();
+    move(place);
 }
 
-void PictureBox::flushChanges()
+void PictureBox::showChildrenAtPlace()
 {
-    m_flushPosted = false;
-    const QRect area = m_unflushed & m_surface.rect();
-    m_unflushed = QRect();
-    if (area.isEmpty())
-        return;
-    if (m_shown.size() != m_surface.size()) {
-        update(area);
-        return;
-    }
-    const QImage& image = m_surface.image();
-    QRect differs;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* now = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        const auto* shown = reinterpret_cast<const QRgb*>(m_shown.constScanLine(y));
-        const auto [first, rest] = std::mismatch(now + area.left(), now + area.right() + 1, shown + area.left());
-        if (first == now + area.right() + 1)
-            continue;
-        int last = area.right();
-        while (now[last] == shown[last])
-            --last;
-        differs |= QRect(static_cast<int>(first - now), y, last - static_cast<int>(first - now) + 1, 1);
-    }
-    if (!differs.isEmpty())
-        update(differs);
+    for (QObject* child : m_canvas->children())
+        if (auto* box = qobject_cast<PictureBox*>(child))
+            box->showAtPlace();
 }
 
-void PictureBox::placeOnScreen()
-{
-    if (QWidget::geometry() != m_inner)
-        setGeometry(m_inner);
-}
-
-void PictureBox::placeChildrenOnScreen()
-{
-    for (auto* child : findChildren<PictureBox*>(Qt::FindDirectChildrenOnly))
-        child->placeOnScreen();
-}
-
-double PictureBox::left() const
+double PictureBox::leftUnits() const
 {
     return outerPixels().x() * containerUnitsX();
 }
 
-double PictureBox::top() const
+double PictureBox::topUnits() const
 {
     return outerPixels().y() * containerUnitsY();
 }
 
-double PictureBox::width() const
+double PictureBox::widthUnits() const
 {
     return outerPixels().width() * containerUnitsX();
 }
 
-double PictureBox::height() const
+double PictureBox::heightUnits() const
 {
     return outerPixels().height() * containerUnitsY();
 }
 
-void PictureBox::setLeft(double left)
+void PictureBox::setLeftUnits(double left)
 {
     QRect outer = outerPixels();
     outer.moveLeft(roundToInt32(left / containerUnitsX()));
     setOuterPixels(outer);
 }
 
-void PictureBox::setTop(double top)
+void PictureBox::setTopUnits(double top)
 {
     QRect outer = outerPixels();
     outer.moveTop(roundToInt32(top / containerUnitsY()));
     setOuterPixels(outer);
 }
 
-void PictureBox::setWidth(double width)
+void PictureBox::setWidthUnits(double width)
 {
     QRect outer = outerPixels();
     outer.setWidth(roundToInt32(width / containerUnitsX()));
     setOuterPixels(outer);
 }
 
-void PictureBox::setHeight(double height)
+void PictureBox::setHeightUnits(double height)
 {
     QRect outer = outerPixels();
     outer.setHeight(roundToInt32(height / containerUnitsY()));
@@ -222,9 +237,10 @@ void PictureBox::setBorderStyle(bool fixedSingle)
 {
     if (fixedSingle == m_border)
         return;
-    const QRect outer = outerPixels();
+    showAtPlace();
     m_border = fixedSingle;
-    setOuterPixels(outer);
+    followSize();
+    update();
 }
 
 void PictureBox::setScaleMode(std::int16_t scaleMode)
@@ -234,12 +250,12 @@ void PictureBox::setScaleMode(std::int16_t scaleMode)
 
 double PictureBox::scaleWidth() const
 {
-    return QWidget::width() * unitsPerPixelX(m_scaleMode);
+    return std::max(0, width() - 2 * borderPixels()) * unitsPerPixelX(m_scaleMode);
 }
 
 double PictureBox::scaleHeight() const
 {
-    return QWidget::height() * unitsPerPixelY(m_scaleMode);
+    return std::max(0, height() - 2 * borderPixels()) * unitsPerPixelY(m_scaleMode);
 }
 
 void PictureBox::setPicture(const QImage& picture)
@@ -263,18 +279,18 @@ void PictureBox::setForeColor(const QColor& colour)
 
 void PictureBox::eraseToBackground()
 {
-    // The window clears its boxes on every tick of its timer; a box that nothing
-    // has drawn on since it was last cleared stays as it is and repaints nothing,
-    // so a stopped player costs next to nothing.
+    // A box that nothing has drawn on since it was last cleared stays as it is,
+    // so clearing it again, as a timer may do on every tick, costs nothing.
     if (m_erased)
         return;
-    QImage& pixels = m_surface.pixels();
+    Surface& surface = m_canvas->surface();
+    QImage& pixels = surface.pixels();
     pixels.fill(m_backColor.rgb());
     if (!m_picture.isNull() && !pixels.isNull()) {
         QPainter painter(&pixels);
         painter.drawImage(0, 0, m_picture);
     }
-    m_surface.changed(m_surface.rect());
+    surface.changed(surface.rect());
     m_erased = true;
 }
 
@@ -297,7 +313,8 @@ int PictureBox::pixelY(double units) const
 
 void PictureBox::print(const QString& text)
 {
-    QImage& pixels = m_surface.pixels();
+    Surface& surface = m_canvas->surface();
+    QImage& pixels = surface.pixels();
     const QFontMetrics metrics(font(), this);
     const int x = pixelX(m_currentX);
     const int y = pixelY(m_currentY);
@@ -307,7 +324,7 @@ void PictureBox::print(const QString& text)
         painter.setPen(m_foreColor);
         painter.drawText(x, y + metrics.ascent(), text);
         painter.end();
-        m_surface.changed(QRect(0, y, pixels.width(), metrics.height()));
+        surface.changed(QRect(0, y, pixels.width(), metrics.height()));
     }
     m_currentX = 0.0;
     m_currentY += metrics.height() * unitsPerPixelY(m_scaleMode);
@@ -315,96 +332,83 @@ void PictureBox::print(const QString& text)
 
 void PictureBox::fillBox(double x1, double y1, double x2, double y2, const QColor& colour)
 {
+    Surface& surface = m_canvas->surface();
     const int left = pixelX(x1);
     const int right = pixelX(x2);
     const int top = pixelY(y1);
     const int bottom = pixelY(y2);
     const QRect box = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
                             QPoint(std::max(left, right), std::max(top, bottom)))
-                      & m_surface.rect();
+                      & surface.rect();
     if (box.isEmpty())
         return;
-    QPainter painter(&m_surface.pixels());
+    QPainter painter(&surface.pixels());
     painter.fillRect(box, colour);
     painter.end();
-    m_surface.changed(box);
+    surface.changed(box);
 }
 
 void PictureBox::setVisible(bool visible)
 {
-    placeOnScreen();
+    showAtPlace();
     QWidget::setVisible(visible);
-    placeFrame();
 }
 
-void PictureBox::paintEvent(QPaintEvent* event)
+void PictureBox::paintEvent(QPaintEvent*)
 {
+    if (!m_border)
+        return;
     QPainter painter(this);
-    const QRect area = event->rect();
-    const QImage& image = m_surface.image();
-    painter.drawImage(area.topLeft(), image, area);
-    painter.end();
-    // No pixel of the image is transparent, so one that is stands for "not known to be shown".
-    if (m_shown.size() != image.size()) {
-        m_shown = QImage(image.size(), QImage::Format_ARGB32);
-        m_shown.fill(Qt::transparent);
-    }
-    for (const QRect& painted : event->region()) {
-        const QRect copied = painted & image.rect();
-        for (int y = copied.top(); y <= copied.bottom(); ++y)
-            std::copy_n(reinterpret_cast<const QRgb*>(image.constScanLine(y)) + copied.left(), copied.width(),
-                        reinterpret_cast<QRgb*>(m_shown.scanLine(y)) + copied.left());
-    }
+    const QPalette& colours = palette();
+    const int right = width() - 1;
+    const int bottom = height() - 1;
+
+    // Outer ring: shadow above and left, light below and right; the inner ring one shade deeper.
+    painter.setPen(colours.color(QPalette::Mid));
+    painter.drawLine(0, 0, right - 1, 0);
+    painter.drawLine(0, 0, 0, bottom - 1);
+    painter.setPen(colours.color(QPalette::Light));
+    painter.drawLine(0, bottom, right, bottom);
+    painter.drawLine(right, 0, right, bottom);
+    painter.setPen(colours.color(QPalette::Shadow));
+    painter.drawLine(1, 1, right - 2, 1);
+    painter.drawLine(1, 1, 1, bottom - 2);
+    painter.setPen(colours.color(QPalette::Midlight));
+    painter.drawLine(1, bottom - 1, right - 1, bottom - 1);
+    painter.drawLine(right - 1, 1, right - 1, bottom - 1);
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    followGeometry();
+    followSize();
 }
 
 void PictureBox::moveEvent(QMoveEvent* event)
 {
+    // A move made through QWidget puts the box where it then shows.
+    m_heldAt.reset();
     QWidget::moveEvent(event);
-    placeFrame();
 }
 
 bool PictureBox::event(QEvent* event)
 {
-    if (event->type() == QEvent::ParentChange) {
-        placeOnScreen();
-        delete m_frame.data();
-        placeFrame();
-    }
-    // A new neighbour may lie under a child that has not yet been moved on screen.
-    if (event->type() == QEvent::ChildAdded)
-        placeChildrenOnScreen();
+    // Held moves are compared within one container only.
+    if (event->type() == QEvent::ParentChange)
+        showAtPlace();
     return QWidget::event(event);
 }
 
 // Qt defers the resize event of a hidden widget until it shows; the image must
 // have the inner size at once, since it is drawn on and read while hidden.
-void PictureBox::followGeometry()
+void PictureBox::followSize()
 {
+    const int border = borderPixels();
+    const QRect inner(border, border, std::max(0, width() - 2 * border), std::max(0, height() - 2 * border));
+    m_canvas->setGeometry(inner);
     // What a resize adds is filled with the back colour, so an erased box without
     // a picture stays erased.
     const bool erased = m_erased && m_picture.isNull();
-    m_surface.resize(QWidget::size(), m_backColor);
+    m_canvas->surface().resize(inner.size(), m_backColor);
     m_erased = erased;
-    // More or less of a child not yet moved on screen may now be in view.
-    placeChildrenOnScreen();
-    placeFrame();
-}
-
-void PictureBox::placeFrame()
-{
-    if (!m_border || !parentWidget()) {
-        delete m_frame.data();
-        return;
-    }
-    if (!m_frame)
-        m_frame = new BorderFrame(parentWidget());
-    m_frame->surround(geometry());
-    m_frame->stackUnder(this);
-    m_frame->setVisible(!isHidden());
 }

@@ -5,22 +5,34 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPointer>
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 
-class BorderFrame;
+class PictureCanvas;
 
-// A picture box: a surface that keeps what is drawn on it in a persistent
+// A picture box: a control that keeps what is drawn on it in a persistent
 // image of its inner area, and shows that image. Moving the box or covering it
 // never erases the drawing, and the program never has to redraw it.
 //
-// Left, Top, Width and Height are in the container's scale units: the scale of
-// the picture box or form it lies on, twips on any other window. Width and
-// Height include the border. Its own drawing (print, fillBox) and ScaleWidth,
-// ScaleHeight are in its own scale mode. Children are placed from its inner
-// edge and clipped by it.
+// The box paints its border itself, around an inner canvas that shows the
+// image and holds the controls placed in the box: a picture box made on
+// another one lies on that one's canvas, is placed from its inner edge and is
+// clipped by it. A control of another kind goes on canvas().
+//
+// Its place, the ...Units members, is in the container's scale units: the
+// scale of the picture box or form it lies on, twips on any other window;
+// width and height include the border. Its own drawing (print, fillBox) and
+// scaleWidth, scaleHeight are in its own scale mode.
+//
+// A move that would change no pixel on the screen is held: the box keeps
+// showing where it was until something it shows, or what lies under it,
+// changes, so an empty box moved over an empty one costs no painting. Only a
+// box without border or controls of its own, alone on the canvas of another
+// box, can be compared so; geometry() is where the box shows, outerPixels()
+// where it is.
 //
 // A new box has no border, measures in twips, and draws black on the window
 // colour of the palette.
@@ -28,17 +40,17 @@ class PictureBox : public QWidget, public ScaleContainer {
     Q_OBJECT
 
 public:
-    explicit PictureBox(QWidget* parent = nullptr);
+    explicit PictureBox(QWidget* container = nullptr);
     ~PictureBox() override;
 
-    double left() const;
-    void setLeft(double left);
-    double top() const;
-    void setTop(double top);
-    double width() const;
-    void setWidth(double width);
-    double height() const;
-    void setHeight(double height);
+    double leftUnits() const;
+    void setLeftUnits(double left);
+    double topUnits() const;
+    void setTopUnits(double top);
+    double widthUnits() const;
+    void setWidthUnits(double width);
+    double heightUnits() const;
+    void setHeightUnits(double height);
     void setGeometryUnits(double left, double top, double width, double height);
 
     bool hasBorder() const { return m_border; }
@@ -46,9 +58,12 @@ public:
     void setBorderStyle(bool fixedSingle);
     int borderPixels() const;
 
-    // The outer rectangle, border included, in the container's pixels.
+    // The place, border included, in the container's pixels.
     QRect outerPixels() const;
     void setOuterPixels(const QRect& outer);
+
+    // Where controls placed in the box lie.
+    QWidget* canvas() const;
 
     std::int16_t scaleMode() const override { return m_scaleMode; }
     // Twips (1) or pixels (3); anything else throws std::invalid_argument.
@@ -80,9 +95,9 @@ public:
     // A filled box, outline and inside, from corner to corner both included.
     void fillBox(double x1, double y1, double x2, double y2, const QColor& colour);
 
-    Surface& surface() { return m_surface; }
-    const Surface& surface() const { return m_surface; }
-    SurfaceHandle hdc() const { return m_surface.handle(); }
+    Surface& surface();
+    const Surface& surface() const;
+    SurfaceHandle hdc() const;
 
     void setVisible(bool visible) override;
 
@@ -93,21 +108,21 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    friend class PictureCanvas;
+
+    static QWidget* canvasOf(QWidget* container);
     double containerUnitsX() const;
     double containerUnitsY() const;
-    bool blendsIntoContainer(const QRect& goingTo) const;
-    bool showsOnlyBackColourAt(const QRect& placed) const;
-    void holdChange(const QRect& area);
-    void flushChanges();
-    void placeOnScreen();
-    void placeChildrenOnScreen();
-    void followGeometry();
-    void placeFrame();
+    std::optional<QRgb> onlyColour() const;
+    bool looksTheSameAt(const QPoint& place) const;
+    void showAtPlace();
+    void showChildrenAtPlace();
+    void followSize();
     void eraseToBackground();
     int pixelX(double units) const;
     int pixelY(double units) const;
 
-    Surface m_surface;
+    PictureCanvas* m_canvas;
     QImage m_picture;
     QColor m_backColor;
     QColor m_foreColor;
@@ -115,10 +130,6 @@ private:
     bool m_border = false;
     double m_currentX = 0.0;
     double m_currentY = 0.0;
-    bool m_erased = false;  // nothing drawn since the image was last erased
-    QRect m_inner;          // where the inner area lies in the container, in its pixels
-    QImage m_shown;         // what was last painted; transparent where nothing was
-    QRect m_unflushed;      // changed since it was last compared with what was painted
-    bool m_flushPosted = false;
-    QPointer<BorderFrame> m_frame;
+    bool m_erased = false;          // nothing drawn since the image was last erased
+    std::optional<QPoint> m_heldAt; // where the box is while a held move keeps it showing elsewhere
 };

@@ -1,0 +1,89 @@
+#include "PictureCanvas.h"
+
+#include "PictureBox.h"
+
+#include <QChildEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+PictureCanvas::PictureCanvas(PictureBox& box)
+    : QWidget(&box)
+    , m_box(box)
+{
+    // Every pixel is painted from the persistent image, so Qt may move and
+    // expose the canvas without first painting what lies under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_StaticContents);
+}
+
+std::int16_t PictureCanvas::scaleMode() const
+{
+    return m_box.scaleMode();
+}
+
+void PictureCanvas::holdChange(const QRect& area)
+{
+    m_unflushed |= area;
+    if (m_flushPosted)
+        return;
+    m_flushPosted = true;
+    QMetaObject::invokeMethod(this, &PictureCanvas::flushChanges, Qt::QueuedConnection);
+}
+
+void PictureCanvas::flushChanges()
+{
+    m_flushPosted = false;
+    const QRect area = m_unflushed & m_surface.rect();
+    m_unflushed = QRect();
+    if (area.isEmpty())
+        return;
+    if (m_shown.size() != m_surface.size()) {
+        update(area);
+        return;
+    }
+    const QImage& image = m_surface.image();
+    QRect differs;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* now = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const auto* shown = reinterpret_cast<const QRgb*>(m_shown.constScanLine(y));
+        const auto [first, rest] = std::mismatch(now + area.left(), now + area.right() + 1, shown + area.left());
+        if (first == now + area.right() + 1)
+            continue;
+        int last = area.right();
+        while (now[last] == shown[last])
+            --last;
+        differs |= QRect(static_cast<int>(first - now), y, last - static_cast<int>(first - now) + 1, 1);
+    }
+    if (!differs.isEmpty())
+        update(differs);
+}
+
+void PictureCanvas::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect area = event->rect();
+    const QImage& image = m_surface.image();
+    painter.drawImage(area.topLeft(), image, area);
+    painter.end();
+    // No pixel of the image is transparent, so one that is stands for "not known to be shown".
+    if (m_shown.size() != image.size()) {
+        m_shown = QImage(image.size(), QImage::Format_ARGB32);
+        m_shown.fill(Qt::transparent);
+    }
+    for (const QRect& painted : event->region()) {
+        const QRect copied = painted & image.rect();
+        for (int y = copied.top(); y <= copied.bottom(); ++y)
+            std::copy_n(reinterpret_cast<const QRgb*>(image.constScanLine(y)) + copied.left(), copied.width(),
+                        reinterpret_cast<QRgb*>(m_shown.scanLine(y)) + copied.left());
+    }
+}
+
+bool PictureCanvas::event(QEvent* event)
+{
+    // A new control may lie where a box whose move was held still shows.
+    if (event->type() == QEvent::ChildAdded)
+        m_box.showChildrenAtPlace();
+    return QWidget::event(event);
+}
