@@ -3,12 +3,15 @@
 #include "SettingsHost.h"
 
 #include <QSet>
+#include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <stdexcept>
 
 // A window on a screen of known size, with lists that offer a fixed set of
-// drives and folders. It notes every change in calls, in order.
+// drives and folders and refuse every other one by throwing, as the real
+// lists do. It notes every change in calls, in order.
 class FakeSettingsHost : public SettingsHost {
 public:
     QString programPath = QStringLiteral("/opt/orvalle/");
@@ -70,6 +73,8 @@ public:
 
     void setPlayMode(int index, bool checked) override
     {
+        if (index != 0 && index != 1)
+            qFatal("a play mode is Repeat (0) or Random (1), not %d", index);
         calls << QStringLiteral("box %1 %2").arg(index).arg(checked ? 1 : 0);
         boxes[index] = checked;
         flags[index] = checked ? -1 : 0;
