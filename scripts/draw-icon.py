@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Draws the program's icon, a note over the title strip and the progress
 bar, as 16-colour XPM images of 32 x 32 and 16 x 16 pixels, and the closed
-and open folders of the folder list at 16 x 16.
+and open folders of the folder list at 16 x 16. The launchers' icons are the
+same pictures as PNG, the larger ones scaled up by whole pixels without
+smoothing, so that they keep the look of the small ones.
 
-Run from anywhere; it rewrites src/app/icons/orvalle-32.xpm and -16.xpm and
-src/platform/widgets/icons/folder-closed.xpm and folder-open.xpm."""
+Run from anywhere; it rewrites src/app/icons/orvalle-32.xpm and -16.xpm,
+src/platform/widgets/icons/folder-closed.xpm and folder-open.xpm, and
+data/icons/<size>x<size>/org.orvalle.Orvalle.png."""
 
 import os
+import struct
+import zlib
 
 PALETTE = {
     " ": "None",
@@ -157,6 +162,35 @@ def write_xpm(path, name, img):
         f.write("\n};\n")
 
 
+def write_png(path, img, scale):
+    """An 8-bit RGBA PNG of img, each pixel a square of scale pixels."""
+    def rgba(c):
+        colour = PALETTE[c]
+        if colour == "None":
+            return b"\0\0\0\0"
+        return bytes.fromhex(colour[1:]) + b"\xff"
+
+    rows = b""
+    for row in img:
+        line = b"".join(rgba(c) * scale for c in row)
+        rows += (b"\0" + line) * scale
+    size = len(img) * scale
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(rows, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+# Each launcher size from the drawing that divides it.
+PNG_SIZES = [(16, 16, 1), (32, 32, 1), (48, 16, 3), (64, 32, 2), (128, 32, 4), (256, 32, 8)]
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.join(here, "..", "src", "app", "icons")
@@ -167,6 +201,10 @@ def main():
     os.makedirs(folders, exist_ok=True)
     write_xpm(os.path.join(folders, "folder-closed.xpm"), "folder_closed", [list(row) for row in FOLDER_CLOSED])
     write_xpm(os.path.join(folders, "folder-open.xpm"), "folder_open", [list(row) for row in FOLDER_OPEN])
+    icons = os.path.join(here, "..", "data", "icons")
+    drawings = {16: icon16(), 32: icon32()}
+    for size, drawing, scale in PNG_SIZES:
+        write_png(os.path.join(icons, f"{size}x{size}", "org.orvalle.Orvalle.png"), drawings[drawing], scale)
 
 
 if __name__ == "__main__":

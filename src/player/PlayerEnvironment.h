@@ -20,7 +20,8 @@ struct PlayerEnvironment {
     std::shared_ptr<const VolumeSource> volumes;  // the mounted file systems
     std::shared_ptr<MessageDialog> messages;      // modal message boxes
     std::shared_ptr<WindowFrame> frame;           // the window manager's frame around the window
-    QString programFolder;                        // the running program's folder
+    QString programFolder;                        // the program's folder: the copy's own, or its installed samples
+    QString settingsFile;                         // "Inital.dat": where the copy keeps it, else beside programFolder
     QSizeF screenTwips;                           // the primary screen's size
     double twipsPerPixel = 0.0;                   // > 0 replaces the screen's, for all (Twips.h)
     bool tickTimer = true;                        // false: the caller runs the ticks

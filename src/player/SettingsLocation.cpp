@@ -11,18 +11,43 @@ QString fileName()
     return QStringLiteral("Inital.dat");
 }
 
+QString inConfigFolder()
+{
+    const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return QDir::toNativeSeparators(QDir(configFolder).filePath(fileName()));
+}
+
+QString withSeparator(const QString& folder)
+{
+    return folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator();
+}
+
 } // namespace
 
 QString settingsFilePath(const QString& programFolder, bool programFolderWritable)
 {
     if (programFolderWritable)
         return programFolder + fileName();
-    const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return QDir::toNativeSeparators(QDir(configFolder).filePath(fileName()));
+    return inConfigFolder();
 }
 
 QString settingsFilePath(const QString& programFolder)
 {
     const QFileInfo folder(programFolder);
     return settingsFilePath(programFolder, folder.isDir() && folder.isWritable());
+}
+
+QString installedDataFolder()
+{
+    return QStringLiteral(ORVALLE_INSTALLED_DATA);
+}
+
+ProgramPlace programPlace(const QString& executableFolder)
+{
+    const QDir data(QDir(executableFolder).filePath(installedDataFolder()));
+    if (data.exists()) {
+        const QString samples = QDir::toNativeSeparators(QDir::cleanPath(data.filePath(QStringLiteral("samples"))));
+        return {samples, inConfigFolder()};
+    }
+    return {executableFolder, settingsFilePath(withSeparator(executableFolder))};
 }

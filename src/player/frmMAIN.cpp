@@ -12,6 +12,7 @@
 #include "PlayerFace.h"
 #include "ProgramFolder.h"
 #include "RandomSource.h"
+#include "SettingsLocation.h"
 #include "SequencerDevice.h"
 #include "Shuffle.h"
 #include "Twips.h"
@@ -68,8 +69,11 @@ frmMAIN::frmMAIN(PlayerEnvironment environment, QWidget* parent)
         m_env.messages = std::make_shared<ModalMessageDialog>();
     if (!m_env.frame)
         m_env.frame = std::make_shared<WindowManagerFrame>();
-    if (m_env.programFolder.isEmpty())
-        m_env.programFolder = programFolder();
+    if (m_env.programFolder.isEmpty()) {
+        const ProgramPlace place = programPlace(programFolder());
+        m_env.programFolder = place.folder;
+        m_env.settingsFile = place.settingsFile;
+    }
     if (m_env.screenTwips.isEmpty())
         m_env.screenTwips = screenSizeTwips();
 

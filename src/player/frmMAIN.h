@@ -87,6 +87,7 @@ private:
     // The selected entry's title, and the reason it cannot play where it cannot.
     void SetUpTitle(const QString& reason);
 
+    QString settingsFile() const;
     // The window as the settings file sees it (frmMAINSettings.cpp).
     class SettingsView;
 

@@ -52,7 +52,7 @@ private:
 void frmMAIN::RestoreSettings()
 {
     SettingsView view(*this, m_env.frame->expectedFrame(*this));
-    const QString path = settingsFilePath(m_state.strPATH);
+    const QString path = settingsFile();
     removeUnfinishedSaves(path);
     restoreSettings(view, path);
 }
@@ -62,5 +62,10 @@ void frmMAIN::RestoreSettings()
 void frmMAIN::SaveSettings()
 {
     SettingsView view(*this);
-    saveSettings(view, settingsFilePath(m_state.strPATH));
+    saveSettings(view, settingsFile());
+}
+
+QString frmMAIN::settingsFile() const
+{
+    return m_env.settingsFile.isEmpty() ? settingsFilePath(m_state.strPATH) : m_env.settingsFile;
 }
