@@ -316,6 +316,9 @@ void frmMAIN::chkTrick_Click(std::int16_t index)
         m_state.flgRANDOM = 0;
     }
     emit playerStateChanged();
+    // A file that rests at its end goes on as the modes now say.
+    if (m_state.flgSTOP == 0)
+        mmcMIDI_SequencerNotify();
 }
 
 void frmMAIN::timLABEL_Timer()
@@ -345,6 +348,11 @@ void frmMAIN::timLABEL_Timer()
 void frmMAIN::mmcMIDI_SequencerNotify()
 {
     if (mmcMIDI->mode() != SequencerDevice::ModeStopped)
+        return;
+    // A file of no playing time that follows itself would end again at once, unheard, and be
+    // read again as often as the sound output can report an end: it rests at its end instead,
+    // which sounds the same. A change of the play modes lets it go on.
+    if (mmcMIDI->length() == 0 && (m_state.flgREPEAT == -1 || listFILE->listCount() == 1))
         return;
     if (m_state.flgREPEAT == -1) {
         // The selection stays: the entry that has ended plays again.

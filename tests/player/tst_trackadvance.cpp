@@ -66,6 +66,9 @@ private slots:
     void gestureBesideTheEntriesKeepsThePlayingOneSelected();
     void notifyDoesNothingUnlessEnded();
     void fileThatFailsToOpenEndsPlayback();
+    void fileOfNoPlayingTimeThatFollowsItselfRestsAtItsEnd_data();
+    void fileOfNoPlayingTimeThatFollowsItselfRestsAtItsEnd();
+    void fileOfNoPlayingTimeGoesOnToAnotherEntry();
     void longRandomRunPlaysEveryEntryOncePerCycle();
 
 private:
@@ -369,6 +372,65 @@ void TestTrackAdvance::fileThatFailsToOpenEndsPlayback()
     h->window->listFILE_Click();
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h->window->comMAIN->text(), QString("Stop"));
+}
+
+void TestTrackAdvance::fileOfNoPlayingTimeThatFollowsItselfRestsAtItsEnd_data()
+{
+    QTest::addColumn<int>("box");  // -1: none
+    QTest::newRow("alone in its folder") << -1;
+    QTest::newRow("Repeat") << 0;
+    QTest::newRow("Random, alone") << 1;
+}
+
+void TestTrackAdvance::fileOfNoPlayingTimeThatFollowsItselfRestsAtItsEnd()
+{
+    QFETCH(int, box);
+    const bool repeat = box == 0;
+    h->addFile(EmptySongFile, "empty.mid");
+    if (repeat)
+        h->addFile(ShortFile, "other.mid");
+    h->start();
+    if (box >= 0)
+        clickBox(box);
+    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    QCOMPARE(h->window->listFILE->fileName(), QString("empty.mid"));
+    // Were it read again, it would now play for four seconds.
+    h->addFile(ScaleFile, "empty.mid");
+    for (int end = 0; end < 3; ++end) {
+        h->endCurrentFile();
+        emit h->device->SequencerNotify();
+        QCOMPARE(h->device->mode(), SequencerDevice::ModeStopped);
+        QCOMPARE(h->device->length(), 0);
+        QCOMPARE(h->window->listFILE->fileName(), QString("empty.mid"));
+        QCOMPARE(h->window->comMAIN->text(), QString("Stop"));
+    }
+    // Without Repeat the other entry follows it at once; alone, it rests until the button.
+    clickBox(repeat ? 0 : 1);
+    if (repeat) {
+        QCOMPARE(h->window->listFILE->fileName(), QString("other.mid"));
+        QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+        return;
+    }
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeStopped);
+    QCOMPARE(h->device->length(), 0);
+    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(h->device->length(), 4000);
+}
+
+void TestTrackAdvance::fileOfNoPlayingTimeGoesOnToAnotherEntry()
+{
+    h->addFile(EmptySongFile, "a.mid");
+    h->addFile(ShortFile, "b.mid");
+    h->start();
+    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    h->endCurrentFile();
+    QCOMPARE(h->selected(), std::int16_t{1});
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    h->endCurrentFile();
+    QCOMPARE(h->selected(), std::int16_t{0});
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
 }
 
 void TestTrackAdvance::longRandomRunPlaysEveryEntryOncePerCycle()
