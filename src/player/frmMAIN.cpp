@@ -45,6 +45,15 @@ void paint(QWidget& control, const QColor& background, const QColor& text)
     control.setAutoFillBackground(true);
 }
 
+// Where a control lies at design, in twips.
+struct ControlPlace {
+    QWidget* control;
+    double left;
+    double top;
+    double width;
+    double height;
+};
+
 // Why a file could not be played, in a few words after its title.
 QString openFailureReason(std::int32_t error)
 {
@@ -94,44 +103,31 @@ void frmMAIN::buildControls()
     setFont(gothicFont(WindowFontPoints));
 
     listDRIVE = new DriveList(m_env.volumes, this);
-    placeInTwips(*listDRIVE, 120, 1560, 2895, 315);
-
     listDIR = new FolderList(m_env.volumes, this);
-    placeInTwips(*listDIR, 120, 2100, 2895, 2055);
-
     listFILE = new FileList(this);
     listFILE->setPattern(QStringLiteral("*.mid"));
-    placeInTwips(*listFILE, 3120, 1560, 3495, 2595);
-
     comMAIN = new QPushButton(QStringLiteral("Play"), this);
-    placeInTwips(*comMAIN, 120, 720, 6495, 375);
 
     picLABEL = new PictureBox(this);
     picLABEL->setBorderStyle(true);
     picLABEL->setScaleMode(PictureBox::Pixels);
     picLABEL->setBackColor(Qt::black);
-    picLABEL->setGeometryUnits(120, 120, 6495, 540);
 
     picFILENAME = new PictureBox(picLABEL);
     picFILENAME->setScaleMode(PictureBox::Pixels);
     picFILENAME->setBackColor(Qt::black);
     picFILENAME->setForeColor(Qt::white);
     picFILENAME->setFont(gothicFont(TitleFontPoints));
-    // Its container measures in pixels; the design size is in twips.
-    picFILENAME->setGeometryUnits(0, 0, 100 / twipsPerPixelX(), 480 / twipsPerPixelY());
 
     picTIME = new PictureBox(this);
     picTIME->setBorderStyle(true);
     picTIME->setScaleMode(PictureBox::Pixels);
     picTIME->setBackColor(BarBackground);
-    picTIME->setGeometryUnits(120, 1320, 6480, 150);
 
     const std::array<const char*, 2> boxCaptions = {"Repeat", "Random"};
-    const std::array<double, 2> boxLefts = {120, 1080};
     for (std::size_t i = 0; i < chkTrick.size(); ++i) {
         chkTrick[i] = new QCheckBox(QString::fromLatin1(boxCaptions[i]), this);
         paint(*chkTrick[i], FormBackground, Qt::white);
-        placeInTwips(*chkTrick[i], boxLefts[i], 1080, 975, 195);
     }
 
     timLABEL = new QTimer(this);
@@ -146,7 +142,24 @@ void frmMAIN::buildControls()
     QPalette labelColours = lblFILENAME->palette();
     labelColours.setColor(QPalette::WindowText, Qt::white);
     lblFILENAME->setPalette(labelColours);
-    placeInTwips(*lblFILENAME, 120, 5280, 240, 495);
+
+    // In twips of the client area, picFILENAME's of the frame's inner area; picture
+    // boxes with their border. The device has no face and no place.
+    const ControlPlace layout[] = {
+        // control     left   top  width height
+        {listDRIVE,     120, 1560, 2895,  315},
+        {listDIR,       120, 2100, 2895, 2055},
+        {listFILE,     3120, 1560, 3495, 2595},
+        {comMAIN,       120,  720, 6495,  375},
+        {picLABEL,      120,  120, 6495,  540},
+        {picFILENAME,     0,    0,  100,  480},
+        {picTIME,       120, 1320, 6480,  150},
+        {chkTrick[0],   120, 1080,  975,  195},
+        {chkTrick[1],  1080, 1080,  975,  195},
+        {lblFILENAME,   120, 5280,  240,  495},
+    };
+    for (const ControlPlace& place : layout)
+        placeInTwips(*place.control, place.left, place.top, place.width, place.height);
 
     // Only the controls that take the focus on this platform are in the order.
     setTabOrder(listDRIVE, listDIR);

@@ -1,6 +1,7 @@
 #include "FormPlacement.h"
 
 #include "IntegerRules.h"
+#include "PictureBox.h"
 #include "Twips.h"
 
 #include <QGuiApplication>
@@ -23,7 +24,12 @@ int pixelsY(double twips)
 
 void placeInTwips(QWidget& control, double left, double top, double width, double height)
 {
-    control.setGeometry(pixelsX(left), pixelsY(top), pixelsX(width), pixelsY(height));
+    const QRect pixels(pixelsX(left), pixelsY(top), pixelsX(width), pixelsY(height));
+    // Through its own place a picture box sizes its image at once, also before the window first shows.
+    if (auto* box = qobject_cast<PictureBox*>(&control))
+        box->setOuterPixels(pixels);
+    else
+        control.setGeometry(pixels);
 }
 
 void makeFixedSingleWindow(QWidget& window, double width, double height)

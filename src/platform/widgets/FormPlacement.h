@@ -8,7 +8,7 @@ class QWidget;
 // once, to the pixels of the screen (twips per pixel of Twips.h).
 
 // Places a control at left, top with the outer size width x height, all in
-// twips of its parent's client area.
+// twips of its parent's client area (a picture box's inner area).
 void placeInTwips(QWidget& control, double left, double top, double width, double height);
 
 // A window whose client area is width x height twips and cannot be resized,
