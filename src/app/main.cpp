@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -30,9 +31,11 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvalle.Orvalle"));
     const QStringList files = filesFromArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
     // Ended from outside, the program ends as when its window is closed,
-    // settings saved; the quit also ends a message box that may be open.
-    // Caught from the start: one that comes early waits for the event loop.
+    // settings saved. Caught from the start: a signal that comes before the
+    // window is up ends a message box of the start-up that may be open, and
+    // the window closes as soon as it is there.
     TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 
     // A second start ends here, silently, before anything is shown or written;
     // the files it was given play in the running window, which comes to the front.
@@ -55,10 +58,13 @@ int main(int argc, char* argv[])
     // controls; without a session bus it runs without them.
     MprisService mediaControls(window.face());
     mediaControls.publish(QDBusConnection::sessionBus());
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window, [&window] {
+    const auto endAsWhenClosed = [&window] {
         window.close();
         QCoreApplication::quit();
-    });
+    };
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window, endAsWhenClosed);
+    if (termination.isRequested())
+        QTimer::singleShot(0, &window, endAsWhenClosed);
     window.show();
     // Once the window is up: the first of the files that can play plays, as a
     // click on it would.

@@ -69,6 +69,8 @@ void TerminationSignals::drain()
     bool caught = false;
     while (::read(wakePipe[0], bytes.data(), bytes.size()) > 0)
         caught = true;
-    if (caught)
+    if (caught) {
+        m_requested = true;
         emit terminationRequested();
+    }
 }

@@ -18,6 +18,11 @@ public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
+    // Whether one of the signals has come; stays true. A request that came
+    // while nothing was connected yet (a message box of the start-up
+    // running its own event loop) is not lost.
+    bool isRequested() const { return m_requested; }
+
 signals:
     void terminationRequested();
 
@@ -25,4 +30,5 @@ private:
     void drain();
 
     QSocketNotifier* m_notifier = nullptr;
+    bool m_requested = false;
 };
