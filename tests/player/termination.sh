@@ -30,15 +30,19 @@ mkdir -p "$work/app" "$work/run" "$HOME"
 chmod 700 "$work/run"
 cp "$1" "$work/app/orvalle"
 
-# Waits until the process catches the signal (its bit in SigCgt), for at most
-# twenty seconds: until then the signal would end it where it stands.
+# Waits until the process runs the program named and catches the signal (its
+# bit in SigCgt), for at most twenty seconds: until then the signal would end
+# it where it stands. Until the program is started, the process is a shell,
+# which may catch signals of its own.
 wait_until_caught() {
     bit=$((1 << ($2 - 1)))
     i=0
     while :; do
         mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null)
         [ -n "$mask" ] || fail "process $1 ended before it caught signal $2"
-        [ $(( 0x$mask & bit )) -eq 0 ] || return 0
+        if [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$3" ] && [ $(( 0x$mask & bit )) -ne 0 ]; then
+            return 0
+        fi
         i=$((i + 1))
         [ $i -le 200 ] || fail "process $1 never caught signal $2"
         sleep 0.1
@@ -64,7 +68,7 @@ for signal in TERM INT; do
     rm -f "$work/app/Inital.dat"
     env --default-signal=INT "$work/app/orvalle" >"$work/player.log" 2>&1 &
     pid=$!
-    wait_until_caught "$pid" "$number"
+    wait_until_caught "$pid" "$number" orvalle
     kill -s "$signal" "$pid"
     wait_for_end "$pid" "$signal"
     status=$?
@@ -79,7 +83,7 @@ done
 
 "$2" >"$work/demo.log" 2>&1 &
 pid=$!
-wait_until_caught "$pid" 15
+wait_until_caught "$pid" 15 sprite-demo
 kill -s TERM "$pid"
 wait_for_end "$pid" TERM
 status=$?
