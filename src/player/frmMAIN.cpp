@@ -89,6 +89,7 @@ frmMAIN::frmMAIN(PlayerEnvironment environment, QWidget* parent)
     m_face = new PlayerFace(*this);
     setAcceptDrops(true);
     buildControls();
+    describeControls();
     connectEvents();
     Form_Load();
 }
@@ -184,6 +185,7 @@ void frmMAIN::connectEvents()
     }
     connect(timLABEL, &QTimer::timeout, this, &frmMAIN::timLABEL_Timer);
     connect(mmcMIDI, &SequencerDevice::SequencerNotify, this, &frmMAIN::mmcMIDI_SequencerNotify);
+    connect(this, &frmMAIN::playerStateChanged, this, &frmMAIN::describePlaying);
 }
 
 void frmMAIN::Form_Load()
@@ -336,6 +338,7 @@ void frmMAIN::chkTrick_Click(std::int16_t index)
 
 void frmMAIN::timLABEL_Timer()
 {
+    describePlaying();
     if (picFILENAME->leftUnits() + picFILENAME->widthUnits() > -1)
         picFILENAME->setLeftUnits(picFILENAME->leftUnits() - 1);
     else

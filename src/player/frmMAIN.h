@@ -88,6 +88,9 @@ private:
     void SetUpTitle(const QString& reason);
 
     QString settingsFile() const;
+    // The tooltips and the names a screen reader reads (frmMAINDescription.cpp).
+    void describeControls();
+    void describePlaying();
     // The window as the settings file sees it (frmMAINSettings.cpp).
     class SettingsView;
 
