@@ -218,7 +218,7 @@ void BM_RenderWholeFile(benchmark::State& state)
 BENCHMARK(BM_RenderWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every block of the long 380-track song on the large soundfont, rendered in the system
-// output's periods: the slowest block against the time a period lasts.
+// output's pieces: the slowest block against the time a piece lasts.
 void BM_RenderBlocksOfOnePeriod(benchmark::State& state)
 {
     const QString path = corpusFile("good/format1_long_380_tracks_crimson_default.mid");
@@ -240,7 +240,7 @@ void BM_RenderBlocksOfOnePeriod(benchmark::State& state)
         device.setCommand(QStringLiteral("Play"));
         while (device.mode() == SequencerDevice::ModePlaying) {
             const auto started = Clock::now();
-            output->render(SystemAudioOutput::PeriodFrames);
+            output->render(SystemAudioOutput::PieceFrames);
             const auto took = Clock::now() - started;
             slowest = std::max(slowest, took);
             total += took;
@@ -248,7 +248,7 @@ void BM_RenderBlocksOfOnePeriod(benchmark::State& state)
         }
     }
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    state.counters["period_ms"] = SystemAudioOutput::PeriodFrames * 1000.0 / SystemAudioOutput::SampleRate;
+    state.counters["piece_ms"] = SystemAudioOutput::PieceFrames * 1000.0 / SystemAudioOutput::SampleRate;
     state.counters["slowest_block_ms"] = ms(slowest);
     state.counters["mean_block_ms"] = blocks ? ms(total) / double(blocks) : 0.0;
 }

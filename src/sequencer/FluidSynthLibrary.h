@@ -4,15 +4,14 @@
 
 // FluidSynth with the sound, file and driver libraries it brings takes longer to
 // load than the rest of the program together, so it is not linked: it is opened at
-// its first use, which is on the soundfont's and the audio output's threads, while
-// the window is already being shown.
+// its first use, which is on the soundfont's thread, while the window is already
+// being shown.
 //
 // The functions the device uses, by their FluidSynth names.
 #define ORVALLE_FLUIDSYNTH_FUNCTIONS(F) \
     F(fluid_set_log_function)           \
     F(new_fluid_settings)               \
     F(delete_fluid_settings)            \
-    F(fluid_settings_setstr)            \
     F(fluid_settings_setnum)            \
     F(fluid_settings_setint)            \
     F(fluid_settings_dupstr)            \
@@ -38,9 +37,7 @@
     F(fluid_synth_channel_pressure)     \
     F(fluid_synth_pitch_bend)           \
     F(fluid_synth_sysex)                \
-    F(fluid_synth_write_float)          \
-    F(new_fluid_audio_driver2)          \
-    F(delete_fluid_audio_driver)
+    F(fluid_synth_write_float)
 
 struct FluidSynthLibrary {
 #define ORVALLE_FLUIDSYNTH_POINTER(name) decltype(&::name) name = nullptr;

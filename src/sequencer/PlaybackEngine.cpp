@@ -5,21 +5,9 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-constexpr int GenerationShift = 48;
-constexpr std::uint64_t SampleMask = (std::uint64_t{1} << GenerationShift) - 1;
-constexpr std::uint32_t GenerationMask = 0xFFFF;
-}  // namespace
-
 PlaybackEngine::PlaybackEngine(Synthesizer& synthesizer, int sampleRate, std::function<void(std::uint32_t)> ended)
     : m_synthesizer(synthesizer), m_ended(std::move(ended)), m_scheduler(sampleRate)
 {
-}
-
-std::uint64_t PlaybackEngine::pack(std::uint32_t generation, std::int64_t samples) noexcept
-{
-    return (std::uint64_t{generation & GenerationMask} << GenerationShift) |
-           (static_cast<std::uint64_t>(samples) & SampleMask);
 }
 
 void PlaybackEngine::load(std::shared_ptr<const MidiSong> song, std::uint32_t generation)
@@ -51,18 +39,9 @@ void PlaybackEngine::stop()
     ++m_requests.stops;
 }
 
-std::uint32_t PlaybackEngine::endedGeneration() const noexcept
-{
-    return m_endedGeneration.load(std::memory_order_acquire);
-}
+std::uint32_t PlaybackEngine::endedGeneration() const noexcept { return m_progress.load().endedPlayGeneration; }
 
-std::int64_t PlaybackEngine::positionSamples(std::uint32_t generation) const noexcept
-{
-    const std::uint64_t progress = m_progress.load(std::memory_order_acquire);
-    if ((progress >> GenerationShift) != (generation & GenerationMask))
-        return 0;
-    return static_cast<std::int64_t>(progress & SampleMask);
-}
+PlayProgress PlaybackEngine::progress() const noexcept { return m_progress.load(); }
 
 bool PlaybackEngine::takeRequests() noexcept
 {
@@ -79,29 +58,34 @@ bool PlaybackEngine::takeRequests() noexcept
         m_playing = false;
         m_muted = false;
         m_resetPending = true;
+        m_dropPending = true;
     }
     if (m_requests.stops != m_stops) {
         m_stops = m_requests.stops;
         m_playing = false;
         m_silencePending = true;
         m_muted = true;
+        m_dropPending = true;
     }
     if (m_requests.playing && m_requests.playGeneration != m_playGeneration) {
         m_playGeneration = m_requests.playGeneration;
         m_playing = true;
         m_muted = false;
+        m_dropPending = true;
     }
     return true;
 }
 
-bool PlaybackEngine::render(float* left, float* right, int frames) noexcept
+Rendered PlaybackEngine::render(float* left, float* right, int frames) noexcept
 {
+    const std::int64_t firstFrame = m_frames;
+    m_frames += frames;
     const Synthesizer::Use use = m_synthesizer.tryUse();
     // A song plays only once its presets' samples are in; until then its time stands still.
     if (!use.owned() || !takeRequests() || (m_song && !m_synthesizer.prepared(m_generation))) {
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);
-        return false;
+        return {};
     }
     SynthesizerTarget& target = use.target();
     if (m_resetPending) {
@@ -113,17 +97,37 @@ bool PlaybackEngine::render(float* left, float* right, int frames) noexcept
         target.silence();
         m_silencePending = false;
     }
+    const std::int64_t before = m_scheduler.positionSamples();
     const bool reachedEnd = m_scheduler.render(target, left, right, frames, m_playing && m_song);
+    const std::int64_t advanced = m_scheduler.positionSamples() - before;
     if (m_muted) {
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);
     }
-    m_progress.store(pack(m_generation, m_scheduler.positionSamples()), std::memory_order_release);
-    if (!reachedEnd)
-        return false;
-    m_playing = false;
-    m_endedGeneration.store(m_playGeneration, std::memory_order_release);
-    return true;
+    Rendered rendered;
+    rendered.dropQueued = std::exchange(m_dropPending, false);
+    if (m_run.generation != m_generation) {
+        m_run = PlayProgress{};
+        m_run.generation = m_generation;
+        m_run.runFrame = firstFrame;
+    }
+    if (advanced > 0) {
+        // A run goes on only where this block follows it in both frames and samples.
+        if (m_run.runFrame + m_run.runLength != firstFrame || m_run.runSamples + m_run.runLength != before) {
+            m_run.runFrame = firstFrame;
+            m_run.runSamples = before;
+            m_run.runLength = 0;
+        }
+        m_run.runLength += advanced;
+    }
+    if (reachedEnd) {
+        m_playing = false;
+        m_run.endedPlayGeneration = m_playGeneration;
+        m_run.endFrame = firstFrame + advanced;
+        rendered.serviceWanted = true;
+    }
+    m_progress.store(m_run);
+    return rendered;
 }
 
 void PlaybackEngine::service()

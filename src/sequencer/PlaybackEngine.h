@@ -3,6 +3,7 @@
 #include "AudioOutput.h"
 #include "EventScheduler.h"
 #include "MidiSong.h"
+#include "PlayProgress.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,10 +34,12 @@ public:
 
     // The last play generation that reached its end.
     std::uint32_t endedGeneration() const noexcept;
-    // Samples played of the song loaded as `generation`; 0 until the audio thread has taken it.
-    std::int64_t positionSamples(std::uint32_t generation) const noexcept;
+    // Where the song the audio thread plays has come, on the output's timeline; its generation
+    // tells which song that is.
+    PlayProgress progress() const noexcept;
 
-    bool render(float* left, float* right, int frames) noexcept override;
+    // Asks the output to drop what it holds whenever a block takes a request.
+    Rendered render(float* left, float* right, int frames) noexcept override;
     void service() override;
 
 private:
@@ -49,7 +52,6 @@ private:
         bool playing = false;
     };
 
-    static std::uint64_t pack(std::uint32_t generation, std::int64_t samples) noexcept;
     // False when a newer song waits and the lock was busy.
     bool takeRequests() noexcept;
 
@@ -60,8 +62,7 @@ private:
     Requests m_requests;
 
     std::atomic<std::uint32_t> m_requestedGeneration{0};
-    std::atomic<std::uint64_t> m_progress{0};
-    std::atomic<std::uint32_t> m_endedGeneration{0};
+    PlayProgressCell m_progress;
 
     // The audio thread's own.
     EventScheduler m_scheduler;
@@ -72,6 +73,9 @@ private:
     bool m_playing = false;
     bool m_resetPending = false;
     bool m_silencePending = false;
+    bool m_dropPending = false;
+    std::int64_t m_frames = 0;  // rendered since the output attached this engine
+    PlayProgress m_run;
     // After a stop the effects still ring from their own buffers, which only a full reset
     // clears; the synthesizer goes on rendering them away unheard until the next play.
     bool m_muted = false;

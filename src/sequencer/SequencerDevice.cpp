@@ -40,6 +40,9 @@ SequencerDevice::SequencerDevice(Options options, QObject* parent)
     });
     m_output->setActive(false);
     m_output->attach(m_engine.get());
+    m_endTimer.setSingleShot(true);
+    m_endTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_endTimer, &QTimer::timeout, this, [this] { deliverEnd(m_playGeneration); });
     // FluidSynth and the soundfont load once this thread's events run, which in the program
     // is after its window has been shown: opening FluidSynth holds the run-time linker's lock,
     // which Qt needs while it builds and shows the window. An earlier Open starts them at once.
@@ -95,6 +98,8 @@ void SequencerDevice::open()
     m_errorMessage.clear();
     m_open = true;
     m_playing = false;
+    m_stoppedAt = 0;
+    m_lastPosition = 0;
     m_lengthMs = static_cast<std::int32_t>((song->endMicroseconds + 500) / 1000);
     m_endSamples = EventScheduler::sampleAt(song->endMicroseconds, m_output->sampleRate());
     // The engine learns of the song first, so that no block plays the previous one once the
@@ -102,6 +107,7 @@ void SequencerDevice::open()
     m_engine->load(song, ++m_openGeneration);
     m_synthesizer->prepare(std::move(song), m_openGeneration);
     m_output->setActive(true);
+    m_output->refresh();
 }
 
 void SequencerDevice::close()
@@ -111,6 +117,7 @@ void SequencerDevice::close()
     m_open = false;
     m_playing = false;
     m_lengthMs = 0;
+    m_endTimer.stop();
     m_engine->load(nullptr, ++m_openGeneration);
     m_output->setActive(false);
 }
@@ -119,8 +126,11 @@ void SequencerDevice::stop()
 {
     if (!m_open)
         return;
+    m_stoppedAt = position();
     m_playing = false;
+    m_endTimer.stop();
     m_engine->stop();
+    m_output->refresh();
 }
 
 void SequencerDevice::play()
@@ -129,15 +139,26 @@ void SequencerDevice::play()
         return;
     m_playing = true;
     m_engine->play(++m_playGeneration);
+    m_output->refresh();
 }
 
 std::int32_t SequencerDevice::mode() const
 {
     if (!m_open)
         return ModeNotOpen;
-    if (m_playing && m_engine->endedGeneration() != m_playGeneration)
+    if (m_playing && !endHeard())
         return ModePlaying;
+    // The end may be found heard here before the timer that waits for it runs.
+    if (m_playing && m_endTimer.isActive())
+        m_endTimer.start(0);
     return ModeStopped;
+}
+
+bool SequencerDevice::endHeard() const
+{
+    const PlayProgress progress = m_engine->progress();
+    return progress.generation == m_openGeneration && progress.endedPlayGeneration == m_playGeneration &&
+           m_output->heardFrames() >= progress.endFrame;
 }
 
 std::int32_t SequencerDevice::length() const { return m_open ? m_lengthMs : 0; }
@@ -146,7 +167,17 @@ std::int32_t SequencerDevice::position() const
 {
     if (!m_open)
         return 0;
-    const std::int64_t samples = m_engine->positionSamples(m_openGeneration);
+    const std::int32_t position = m_playing ? heardPosition() : m_stoppedAt;
+    m_lastPosition = std::max(m_lastPosition, position);
+    return m_lastPosition;
+}
+
+std::int32_t SequencerDevice::heardPosition() const
+{
+    const PlayProgress progress = m_engine->progress();
+    if (progress.generation != m_openGeneration)
+        return 0;
+    const std::int64_t samples = progress.samplesAt(m_output->heardFrames());
     if (samples >= m_endSamples)
         return m_lengthMs;
     const int rate = m_output->sampleRate();
@@ -171,6 +202,20 @@ bool SequencerDevice::waitUntilReady(int timeoutMs)
 
 void SequencerDevice::deliverEnd(std::uint32_t playGeneration)
 {
-    if (m_open && m_playing && playGeneration == m_playGeneration && mode() == ModeStopped)
+    if (!m_open || !m_playing || playGeneration != m_playGeneration)
+        return;
+    if (endHeard()) {
+        m_endTimer.stop();
         emit SequencerNotify();
+        return;
+    }
+    const PlayProgress progress = m_engine->progress();
+    if (progress.generation != m_openGeneration || progress.endedPlayGeneration != m_playGeneration)
+        return;
+    // Looked at again once the output's queue should have played out, and then as often as
+    // a stalled output needs.
+    constexpr std::int64_t LeastWaitMs = 5;
+    const std::int64_t frames = progress.endFrame - m_output->heardFrames();
+    const std::int64_t ms = (frames * 1000 + m_output->sampleRate() - 1) / m_output->sampleRate();
+    m_endTimer.start(static_cast<int>(std::clamp<std::int64_t>(ms, LeastWaitMs, 10000)));
 }

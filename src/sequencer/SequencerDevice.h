@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -48,7 +49,8 @@ public:
 
     std::int32_t mode() const;
     std::int32_t length() const;    // milliseconds of playing time: the time of the file's last event
-    std::int32_t position() const;  // milliseconds
+    // Milliseconds: the time of the music being heard, which never goes back while a file is open.
+    std::int32_t position() const;
     std::int32_t error() const;
     QString errorMessage() const;   // the reason in plain words; empty with ErrorNone
 
@@ -57,7 +59,8 @@ public:
     bool waitUntilReady(int timeoutMs);
 
 signals:
-    // Raised on the device's thread, queued, at least once after a file has played to its end.
+    // Raised on the device's thread, queued, at least once after a file has played to its end,
+    // once its end has been heard.
     void SequencerNotify();
 
 private:
@@ -66,6 +69,8 @@ private:
     void stop();
     void play();
     void deliverEnd(std::uint32_t playGeneration);
+    bool endHeard() const;
+    std::int32_t heardPosition() const;
 
     std::shared_ptr<AudioOutput> m_output;
     std::unique_ptr<Synthesizer> m_synthesizer;
@@ -80,4 +85,8 @@ private:
     std::int32_t m_error = ErrorNone;
     QString m_errorMessage;
     std::int64_t m_endSamples = 0;
+    std::int32_t m_stoppedAt = 0;
+    mutable std::int32_t m_lastPosition = 0;
+    // Waits for the end, rendered already, to be heard.
+    mutable QTimer m_endTimer;
 };

@@ -1,181 +1,296 @@
 #include "SystemAudioOutput.h"
 
-#include "FluidSynthLibrary.h"
+#include "AlsaStream.h"
+#include "PulseStream.h"
+#include "SilentStream.h"
 
 #include <algorithm>
-#include <chrono>
-
-struct FluidDriverHandles {
-    explicit FluidDriverHandles(const FluidSynthLibrary& library) : api(library) {}
-    FluidDriverHandles(const FluidDriverHandles&) = delete;
-    FluidDriverHandles& operator=(const FluidDriverHandles&) = delete;
-
-    const FluidSynthLibrary& api;
-    fluid_settings_t* settings = nullptr;
-    fluid_audio_driver_t* driver = nullptr;
-
-    ~FluidDriverHandles()
-    {
-        if (driver)
-            api.delete_fluid_audio_driver(driver);
-        if (settings)
-            api.delete_fluid_settings(settings);
-    }
-};
 
 namespace {
 
-int driverCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[])
-{
-    auto* output = static_cast<SystemAudioOutput*>(data);
-    for (int i = 0; i < nfx; ++i)
-        std::fill(fx[i], fx[i] + len, 0.0f);
-    if (nout < 2)
-        return FLUID_FAILED;
-    for (int i = 2; i < nout; ++i)
-        std::fill(out[i], out[i] + len, 0.0f);
-    output->renderBlock(out[0], out[1], len);
-    return FLUID_OK;
-}
+// Pieces written in one round before the stream's events are handled again.
+constexpr int PiecesPerRound = 4;
+// How often the heard frames are taken afresh from the service while playing.
+constexpr std::chrono::milliseconds HeardRefresh{50};
 
 }  // namespace
 
-SystemAudioOutput::SystemAudioOutput(std::vector<std::string> drivers) : m_drivers(std::move(drivers))
+std::vector<SystemAudioOutput::Opener> SystemAudioOutput::systemOpeners()
 {
-    m_control = std::thread([this] { control(); });
+    return {
+        [] {
+            PulseStream::Setup setup;
+            setup.sampleRate = SampleRate;
+            setup.bufferFrames = BufferFrames;
+            setup.requestFrames = BufferFrames / 4;
+            setup.startFrames = PieceFrames;
+            return std::unique_ptr<SoundStream>(PulseStream::connect(setup));
+        },
+        [] { return std::unique_ptr<SoundStream>(AlsaStream::open(SampleRate, BufferFrames, PieceFrames)); },
+    };
+}
+
+SystemAudioOutput::SystemAudioOutput() : SystemAudioOutput(Options{systemOpeners(), nullptr, true}) {}
+
+SystemAudioOutput::SystemAudioOutput(Options options)
+    : m_openers(std::move(options.openers)),
+      m_now(options.now ? std::move(options.now) : std::function<Clock::time_point()>([] { return Clock::now(); })),
+      m_left(PieceFrames),
+      m_right(PieceFrames),
+      m_interleaved(2 * PieceFrames)
+{
+    if (options.ownThread)
+        m_thread = std::thread([this] { run(); });
 }
 
 SystemAudioOutput::~SystemAudioOutput()
 {
     m_quit.store(true);
-    wake();
-    m_control.join();
-    std::lock_guard lock(m_controlMutex);
-    close();
+    m_wake.wake();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_stream.reset();
 }
 
 int SystemAudioOutput::sampleRate() const { return SampleRate; }
 
 void SystemAudioOutput::attach(AudioRenderer* renderer)
 {
-    std::lock_guard lock(m_controlMutex);
-    // Closing joins the rendering threads, so the old renderer is out of use afterwards.
-    close();
-    m_renderer.store(renderer);
-    if (renderer && m_wantActive.load())
-        open();
+    std::uint32_t attachment = 0;
+    {
+        std::lock_guard lock(m_rendererMutex);
+        m_renderer = renderer;
+        attachment = ++m_attachments;
+    }
+    std::lock_guard lock(m_heardMutex);
+    m_heard = Heard{};
+    m_heardAttachment = attachment;
+    m_lastHeard = 0;
+    m_wake.wake();
 }
 
 void SystemAudioOutput::setActive(bool active)
 {
-    if (!active)
-        m_rests.fetch_add(1);
+    if (active)
+        m_activations.fetch_add(1);
     m_wantActive.store(active);
-    wake();
+    m_wake.wake();
 }
 
-int SystemAudioOutput::openings() const { return m_openings.load(); }
-
-void SystemAudioOutput::wake() noexcept
+void SystemAudioOutput::refresh()
 {
-    m_wakeups.fetch_add(1, std::memory_order_release);
-    m_wakeups.notify_one();
+    m_refreshes.fetch_add(1);
+    m_wake.wake();
 }
 
-void SystemAudioOutput::renderBlock(float* left, float* right, int frames) noexcept
+std::int64_t SystemAudioOutput::heardFrames() const
 {
-    AudioRenderer* renderer = m_renderer.load(std::memory_order_acquire);
-    if (!renderer) {
-        std::fill(left, left + frames, 0.0f);
-        std::fill(right, right + frames, 0.0f);
-        return;
+    std::lock_guard lock(m_heardMutex);
+    if (m_heard.attachment != m_heardAttachment)
+        return 0;
+    std::int64_t frames = m_heard.frames;
+    if (m_heard.running) {
+        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(m_now() - m_heard.at);
+        frames += std::max<std::int64_t>(0, since.count()) * SampleRate / 1000000;
     }
-    if (renderer->render(left, right, frames)) {
-        m_serviceWanted.store(true, std::memory_order_release);
-        wake();
-    }
+    frames = std::min(frames, m_heard.written);
+    m_lastHeard = std::max(m_lastHeard, frames);
+    return m_lastHeard;
 }
 
-void SystemAudioOutput::control()
+int SystemAudioOutput::streamsOpened() const { return m_streamsOpened.load(); }
+
+bool SystemAudioOutput::streamOpen() const { return m_streamOpen.load(); }
+
+bool SystemAudioOutput::streamCorked() const { return m_streamCorked.load(); }
+
+void SystemAudioOutput::run()
 {
-    std::uint32_t restsDone = 0;
     while (!m_quit.load()) {
-        const std::uint32_t seen = m_wakeups.load(std::memory_order_acquire);
-        {
-            std::lock_guard lock(m_controlMutex);
-            const std::uint32_t rests = m_rests.load();
-            const bool wanted = m_wantActive.load() && m_renderer.load() != nullptr;
-            if ((!wanted || rests != restsDone) && (m_driver != nullptr || m_silentRunning))
-                close();
-            restsDone = rests;
-            if (wanted && m_driver == nullptr && !m_silentRunning)
-                open();
-            if (m_serviceWanted.exchange(false, std::memory_order_acq_rel)) {
-                if (AudioRenderer* renderer = m_renderer.load())
-                    renderer->service();
-            }
-        }
-        m_wakeups.wait(seen, std::memory_order_acquire);
+        step();
+        const Clock::time_point now = m_now();
+        const Clock::time_point until = nextDeadline(now);
+        if (m_stream)
+            m_stream->wait(until, m_wake.fd());
+        else
+            m_wake.wait(until);
+        m_wake.clear();
     }
 }
 
-void SystemAudioOutput::open()
+SystemAudioOutput::Clock::time_point SystemAudioOutput::nextDeadline(Clock::time_point now) const
 {
-    m_openings.fetch_add(1);
-    const FluidSynthLibrary* api = fluidSynth();
-    for (const std::string& name : api ? m_drivers : std::vector<std::string>{}) {
-        auto handles = std::make_unique<FluidDriverHandles>(*api);
-        handles->settings = api->new_fluid_settings();
-        if (!handles->settings)
-            continue;
-        api->fluid_settings_setstr(handles->settings, "audio.driver", name.c_str());
-        api->fluid_settings_setnum(handles->settings, "synth.sample-rate", SampleRate);
-        api->fluid_settings_setint(handles->settings, "audio.period-size", PeriodFrames);
-        api->fluid_settings_setint(handles->settings, "audio.periods", 2);
-        api->fluid_settings_setstr(handles->settings, "audio.pulseaudio.media-role", "music");
-        handles->driver = api->new_fluid_audio_driver2(handles->settings, driverCallback, this);
-        if (handles->driver) {
-            m_driver = handles.release();
+    if (m_moreToWrite)
+        return now;
+    if (m_stream && !m_streamReady)
+        return std::min(now + HeardRefresh, m_streamOpenedAt + StartTimeout);
+    if (m_stream && m_active)
+        return now + HeardRefresh;
+    if (m_stream)
+        return m_restingSince + IdleClose;
+    return Clock::time_point::max();
+}
+
+void SystemAudioOutput::step()
+{
+    const Clock::time_point now = m_now();
+    {
+        std::lock_guard lock(m_rendererMutex);
+        if (m_attachments != m_seenAttachments) {
+            // A new renderer's frames count afresh; what the stream holds of the previous is its own.
+            m_seenAttachments = m_attachments;
+            m_streamBase = -m_streamWritten;
+            m_heardFrames = 0;
+        }
+    }
+    const bool wanted = m_wantActive.load();
+    const std::uint32_t activations = m_activations.load();
+    if (wanted && !m_active) {
+        m_active = true;
+        if (m_stream && m_streamReady)
+            m_stream->setCorked(false);
+        m_streamCorked.store(false);
+    } else if (!wanted && m_active) {
+        m_active = false;
+        m_restingSince = now;
+        if (m_stream && m_streamReady) {
+            m_stream->flush();
+            m_stream->setCorked(true);
+            m_streamCorked.store(true);
+        }
+        m_heardFrames = std::max(m_heardFrames, m_streamBase + m_streamWritten);
+    }
+    // The next file tries again the services that were lost or missing.
+    if (activations != m_seenActivations) {
+        m_seenActivations = activations;
+        if (m_silent && !m_openers.empty())
+            dropStream();
+    }
+    if (!m_active && m_stream && now - m_restingSince >= IdleClose)
+        dropStream();
+    if (m_active && !m_stream)
+        openStream(now);
+
+    if (m_stream && !m_streamReady) {
+        const SoundStream::State state = m_stream->state();
+        if (state == SoundStream::State::Ready) {
+            m_streamReady = true;
+            if (!m_active) {
+                m_stream->setCorked(true);
+                m_streamCorked.store(true);
+            }
+        } else if (state == SoundStream::State::Failed || now - m_streamOpenedAt >= StartTimeout) {
+            m_stream.reset();
+            openStream(now);
+        }
+    }
+    if (m_stream && m_streamReady && m_stream->state() == SoundStream::State::Failed) {
+        // Lost while in use: what it held is gone, and the music goes on silently.
+        m_heardFrames = std::max(m_heardFrames, m_streamBase + m_streamWritten);
+        useStream(std::make_unique<SilentStream>(SampleRate, 2 * PieceFrames, m_now), now);
+        m_silent = true;
+    }
+
+    const std::uint32_t refreshes = m_refreshes.load();
+    const bool refresh = refreshes != m_seenRefreshes;
+    m_moreToWrite = false;
+    if (m_active && m_stream && m_streamReady) {
+        m_seenRefreshes = refreshes;
+        renderPieces(refresh);
+    }
+    publish(now);
+}
+
+void SystemAudioOutput::openStream(Clock::time_point now)
+{
+    while (m_nextOpener < m_openers.size()) {
+        std::unique_ptr<SoundStream> stream = m_openers[m_nextOpener++]();
+        if (stream) {
+            useStream(std::move(stream), now);
+            m_silent = false;
             return;
         }
     }
-    {
-        std::lock_guard lock(m_silentMutex);
-        m_silentStop = false;
-    }
-    m_silentRunning = true;
-    m_silent = std::thread([this] { silentClock(); });
+    useStream(std::make_unique<SilentStream>(SampleRate, 2 * PieceFrames, m_now), now);
+    m_silent = true;
 }
 
-void SystemAudioOutput::close()
+void SystemAudioOutput::useStream(std::unique_ptr<SoundStream> stream, Clock::time_point now)
 {
-    delete m_driver;
-    m_driver = nullptr;
-    if (m_silentRunning) {
+    m_stream = std::move(stream);
+    m_streamReady = false;
+    m_streamOpenedAt = now;
+    m_streamBase += m_streamWritten;
+    m_streamWritten = 0;
+    m_streamsOpened.fetch_add(1);
+    m_streamOpen.store(true);
+    m_streamCorked.store(false);
+}
+
+void SystemAudioOutput::dropStream()
+{
+    m_heardFrames = std::max(m_heardFrames, m_streamBase + m_streamWritten);
+    m_stream.reset();
+    m_streamReady = false;
+    m_silent = false;
+    m_nextOpener = 0;
+    m_streamOpen.store(false);
+    m_streamCorked.store(false);
+}
+
+void SystemAudioOutput::renderPieces(bool refresh)
+{
+    for (int round = 0; round < PiecesPerRound; ++round) {
+        if (!refresh && m_stream->writableFrames() < PieceFrames)
+            return;
+        refresh = false;
+        Rendered rendered;
         {
-            std::lock_guard lock(m_silentMutex);
-            m_silentStop = true;
+            // Only the renderer's frames are written, so that the stream's count is its count.
+            std::lock_guard lock(m_rendererMutex);
+            if (!m_renderer || m_attachments != m_seenAttachments)
+                return;
+            rendered = m_renderer->render(m_left.data(), m_right.data(), PieceFrames);
         }
-        m_silentStopChanged.notify_all();
-        m_silent.join();
-        m_silentRunning = false;
+        for (int i = 0; i < PieceFrames; ++i) {
+            m_interleaved[2 * std::size_t(i)] = m_left[std::size_t(i)];
+            m_interleaved[2 * std::size_t(i) + 1] = m_right[std::size_t(i)];
+        }
+        if (rendered.dropQueued) {
+            m_stream->flush();
+            m_heardFrames = std::max(m_heardFrames, m_streamBase + m_streamWritten);
+        }
+        m_stream->write(m_interleaved.data(), PieceFrames);
+        m_streamWritten += PieceFrames;
+        if (rendered.serviceWanted) {
+            std::lock_guard lock(m_rendererMutex);
+            if (m_renderer)
+                m_renderer->service();
+        }
+        // What follows a drop goes to the service before anything more is rendered.
+        if (rendered.dropQueued)
+            break;
     }
+    m_moreToWrite = m_stream->writableFrames() >= PieceFrames;
 }
 
-void SystemAudioOutput::silentClock()
+void SystemAudioOutput::publish(Clock::time_point now)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(double(PeriodFrames) / SampleRate));
-    std::vector<float> left(PeriodFrames);
-    std::vector<float> right(PeriodFrames);
-    auto due = Clock::now();
-    std::unique_lock lock(m_silentMutex);
-    while (!m_silentStop) {
-        lock.unlock();
-        renderBlock(left.data(), right.data(), PeriodFrames);
-        lock.lock();
-        due += period;
-        m_silentStopChanged.wait_until(lock, due, [this] { return m_silentStop; });
+    const std::int64_t written = m_streamBase + m_streamWritten;
+    bool running = false;
+    if (m_stream && m_streamReady && m_active) {
+        if (const std::optional<std::int64_t> queued = m_stream->queuedFrames()) {
+            m_heardFrames = std::max(m_heardFrames, written - *queued);
+            running = *queued > 0;
+        }
     }
+    m_heardFrames = std::min(m_heardFrames, written);
+    std::unique_lock lock(m_heardMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    m_heard.frames = m_heardFrames;
+    m_heard.written = written;
+    m_heard.at = now;
+    m_heard.running = running;
+    m_heard.attachment = m_seenAttachments;
 }

@@ -1,71 +1,134 @@
 #pragma once
 
 #include "AudioOutput.h"
+#include "SoundStream.h"
+#include "WakeEvent.h"
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
-struct FluidDriverHandles;
-
-// The system's sound output: the first of the given FluidSynth audio drivers that opens
-// (PulseAudio, which PipeWire also serves, then ALSA). Where none opens, a thread of its own
-// renders in real time and throws the samples away, so that playing goes on silently.
-// The driver is opened and closed on a control thread, never on the caller's, and is closed
-// while the output rests.
+// The system's sound output: a stream on the first sound service that opens (PulseAudio,
+// which PipeWire also serves, then ALSA), rendered into from a thread of the output's own.
+// Where none opens, or the one in use is lost, the music plays on silently in real time,
+// and the next activation tries the services again.
+//
+// The stream holds a generous buffer, which keeps the synthesis and the sound server cheap,
+// and still answers at once: a render that asks for it drops what is queued, so a stop is
+// silent and the next file follows within a server period; the heard frames are what was
+// written less what the service still queues. The stream stays open from one file to the
+// next, and is corked once the output rests and closed some seconds later.
 class SystemAudioOutput final : public AudioOutput {
 public:
+    using Clock = SoundStream::Clock;
+    using Opener = std::function<std::unique_ptr<SoundStream>()>;
+
     static constexpr int SampleRate = 44100;
-    // Long periods keep both the synthesis and the sound server cheap: FluidSynth's 64 frames
-    // cost the server more than the synthesis, 1024 still several per cent of a core. A click
-    // still sounds within a few tens of milliseconds, because the output opens afresh for every
-    // file and the server starts playing the first period as soon as it has it.
-    static constexpr int PeriodFrames = 8192;
+    // Rendered and written at a time: small enough that the first piece after a drop is
+    // heard at once, large enough that a render call costs little beside its samples.
+    static constexpr int PieceFrames = 1024;
+    // Queued in the sound service ahead of what is heard (about 370 ms).
+    static constexpr int BufferFrames = 16 * PieceFrames;
+    static constexpr std::chrono::seconds IdleClose{5};
+    // A service that neither connects nor fails in this time is given up for the next one.
+    static constexpr std::chrono::seconds StartTimeout{2};
 
-    explicit SystemAudioOutput(std::vector<std::string> drivers = {"pulseaudio", "alsa"});
+    struct Options {
+        std::vector<Opener> openers;             // tried in order; the silent clock after them
+        std::function<Clock::time_point()> now;  // null: the steady clock
+        bool ownThread = true;                   // false: works only in step(), for tests
+    };
+
+    // PulseAudio, then ALSA.
+    SystemAudioOutput();
+    explicit SystemAudioOutput(Options options);
     ~SystemAudioOutput() override;
-
     SystemAudioOutput(const SystemAudioOutput&) = delete;
     SystemAudioOutput& operator=(const SystemAudioOutput&) = delete;
 
+    static std::vector<Opener> systemOpeners();
+
     int sampleRate() const override;
     void attach(AudioRenderer* renderer) override;
-    // Every rest is carried out, however soon the output is asked to render again: the sound
-    // device is closed, so that what it still holds of the previous file is not heard.
     void setActive(bool active) override;
+    void refresh() override;
+    std::int64_t heardFrames() const override;
 
-    // How often the sound device (or the silent clock) has been opened.
-    int openings() const;
+    // One round of the output's work: the requests, the stream's state, rendering what the
+    // stream takes, the idle close. The output's thread runs it; tests without one call it.
+    void step();
 
-    // Called by the rendering threads; public only for the driver's C callback.
-    void renderBlock(float* left, float* right, int frames) noexcept;
+    // How many streams have been opened, the silent clock's included.
+    int streamsOpened() const;
+    // Whether a stream (the silent clock's included) is open now, and whether it is corked.
+    bool streamOpen() const;
+    bool streamCorked() const;
 
 private:
-    void control();
-    void wake() noexcept;
-    void open();
-    void close();
-    void silentClock();
+    struct Heard {
+        std::int64_t frames = 0;
+        std::int64_t written = 0;
+        Clock::time_point at{};
+        bool running = false;
+        std::uint32_t attachment = 0;  // of the renderer these frames are counted for
+    };
 
-    std::vector<std::string> m_drivers;
-    std::atomic<AudioRenderer*> m_renderer{nullptr};
+    void run();
+    void openStream(Clock::time_point now);
+    void useStream(std::unique_ptr<SoundStream> stream, Clock::time_point now);
+    void dropStream();
+    void renderPieces(bool refresh);
+    void publish(Clock::time_point now);
+    Clock::time_point nextDeadline(Clock::time_point now) const;
+
+    const std::vector<Opener> m_openers;
+    const std::function<Clock::time_point()> m_now;
+
+    // Asked by the device's thread.
     std::atomic<bool> m_wantActive{false};
-    std::atomic<bool> m_serviceWanted{false};
+    std::atomic<std::uint32_t> m_activations{0};
+    std::atomic<std::uint32_t> m_refreshes{0};
     std::atomic<bool> m_quit{false};
-    std::atomic<std::uint32_t> m_wakeups{0};
-    std::atomic<std::uint32_t> m_rests{0};
-    std::atomic<int> m_openings{0};
+    std::atomic<int> m_streamsOpened{0};
+    std::atomic<bool> m_streamOpen{false};
+    std::atomic<bool> m_streamCorked{false};
 
-    std::mutex m_controlMutex;  // the driver, the silent clock and service() calls
-    FluidDriverHandles* m_driver = nullptr;
-    bool m_silentRunning = false;
-    bool m_silentStop = false;
-    std::mutex m_silentMutex;
-    std::condition_variable m_silentStopChanged;
-    std::thread m_silent;
-    std::thread m_control;
+    // The renderer and the frames it has rendered; held by the output's thread while it
+    // renders a piece, so that attach() waits for at most one.
+    std::mutex m_rendererMutex;
+    AudioRenderer* m_renderer = nullptr;
+    std::uint32_t m_attachments = 0;
+
+    // Published by the output's thread, which only try_locks it.
+    mutable std::mutex m_heardMutex;
+    Heard m_heard;
+    std::uint32_t m_heardAttachment = 0;
+    mutable std::int64_t m_lastHeard = 0;
+
+    // The output's thread's own.
+    std::unique_ptr<SoundStream> m_stream;
+    bool m_silent = false;      // the stream is the silent clock
+    bool m_streamReady = false;
+    std::size_t m_nextOpener = 0;
+    Clock::time_point m_streamOpenedAt{};
+    std::int64_t m_streamBase = 0;    // the renderer's frame the stream's first frame is
+    std::int64_t m_streamWritten = 0;
+    std::int64_t m_heardFrames = 0;
+    std::uint32_t m_seenAttachments = 0;
+    std::uint32_t m_seenActivations = 0;
+    std::uint32_t m_seenRefreshes = 0;
+    bool m_active = false;
+    bool m_moreToWrite = false;
+    Clock::time_point m_restingSince{};
+    std::vector<float> m_left;
+    std::vector<float> m_right;
+    std::vector<float> m_interleaved;
+
+    WakeEvent m_wake;
+    std::thread m_thread;
 };

@@ -16,19 +16,17 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
-#include <vector>
 
 using namespace midibytes;
 
 namespace {
 
-// The system output with a driver that never opens: its own thread renders in real time and
-// throws the sound away, so the device meets a real audio thread without a sound card.
+// The system output without a sound service: its own thread renders in real time and throws
+// the sound away, so the device meets a real audio thread without a sound card.
 std::shared_ptr<SystemAudioOutput> silentOutput()
 {
-    return std::make_shared<SystemAudioOutput>(std::vector<std::string>{"no-such-driver"});
+    return std::make_shared<SystemAudioOutput>(SystemAudioOutput::Options{{}, nullptr, true});
 }
 
 // `count` General MIDI System On messages at time 0, each a full reset of the synthesizer,
@@ -229,7 +227,7 @@ void DeviceThreadsTest::theWindowsCallsNeverWaitForABlock()
     engine.play(1);
     engine.stop();
     engine.play(2);
-    engine.positionSamples(1);
+    engine.progress();
     engine.endedGeneration();
     engine.load(nullptr, 2);
     engine.load(song, 3);

@@ -161,7 +161,7 @@ private slots:
     void theSoundfontLoadsOnlyOnceAskedTo();
     void theOutputRestsWhileNothingIsOpen();
     void withoutAnySoundOutputFilesStillEndOnTheDevicesThread();
-    void theNextFileOpensTheSoundOutputAfresh();
+    void theNextFileFollowsOnTheSameStream();
 
 private:
     QTemporaryDir m_dir;
@@ -547,7 +547,7 @@ void SequencerDeviceTest::withoutAnySoundOutputFilesStillEndOnTheDevicesThread()
 {
     const QString empty = writeFile(m_dir, QStringLiteral("nothing.mid"), file(0, 96, {track("")}));
     SequencerDevice::Options options;
-    options.output = std::make_shared<SystemAudioOutput>(std::vector<std::string>{"no-such-driver"});
+    options.output = std::make_shared<SystemAudioOutput>(SystemAudioOutput::Options{{}, nullptr, true});
     options.loadSoundfont = false;
     SequencerDevice device(options);
     QThread* notifiedOn = nullptr;
@@ -560,25 +560,25 @@ void SequencerDeviceTest::withoutAnySoundOutputFilesStillEndOnTheDevicesThread()
     QCOMPARE(device.mode(), SequencerDevice::ModeStopped);
 }
 
-void SequencerDeviceTest::theNextFileOpensTheSoundOutputAfresh()
+void SequencerDeviceTest::theNextFileFollowsOnTheSameStream()
 {
-    // "Close" then "Open" at once, as the player does for the next file: whatever the output
-    // still holds of the previous file must go, so it opens again even for so short a rest.
+    // "Close" then "Open" at once, as the player does for the next file: the stream stays.
     const QString path = writeFile(m_dir, QStringLiteral("next.mid"), file(0, 96, {track("00903C64 8740803C00")}));
-    auto output = std::make_shared<SystemAudioOutput>(std::vector<std::string>{"no-such-driver"});
+    auto output = std::make_shared<SystemAudioOutput>(SystemAudioOutput::Options{{}, nullptr, true});
     SequencerDevice device(SequencerDevice::Options{output, QString(), false});
     device.setFileName(path);
     device.setCommand(QStringLiteral("Open"));
     device.setCommand(QStringLiteral("Play"));
-    QTRY_COMPARE_WITH_TIMEOUT(output->openings(), 1, 5000);
-    for (int next = 2; next <= 4; ++next) {
+    QTRY_VERIFY_WITH_TIMEOUT(device.position() > 0, 5000);
+    for (int next = 0; next < 3; ++next) {
         device.setCommand(QStringLiteral("Stop"));
         device.setCommand(QStringLiteral("Close"));
         device.setCommand(QStringLiteral("Open"));
         device.setCommand(QStringLiteral("Play"));
-        QTRY_COMPARE_WITH_TIMEOUT(output->openings(), next, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(device.position() > 0, 5000);
     }
     QCOMPARE(device.mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(output->streamsOpened(), 1);
 }
 
 QTEST_GUILESS_MAIN(SequencerDeviceTest)

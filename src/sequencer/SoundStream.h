@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+// A playback stream of a sound service as the system output drives it: interleaved stereo
+// float samples at the output's rate, written without blocking. Used on one thread only.
+class SoundStream {
+public:
+    using Clock = std::chrono::steady_clock;
+    enum class State { Starting, Ready, Failed };
+
+    virtual ~SoundStream() = default;
+
+    virtual State state() = 0;
+    // Frames the stream takes now without growing its queue beyond its buffer; more may be
+    // written, and are queued behind.
+    virtual int writableFrames() = 0;
+    virtual void write(const float* interleaved, int frames) = 0;
+    // Drops what is queued and not yet heard; what is written next is heard next.
+    virtual void flush() = 0;
+    // A corked stream plays nothing and costs the sound service nothing.
+    virtual void setCorked(bool corked) = 0;
+    // Frames written and not yet heard; empty while the service has not said.
+    virtual std::optional<std::int64_t> queuedFrames() = 0;
+    // Handles what the service sends, first waiting until it sends something, `wakeFd`
+    // becomes readable, or `until` comes.
+    virtual void wait(Clock::time_point until, int wakeFd) = 0;
+};
