@@ -1,11 +1,13 @@
 #include "MidiFileReader.h"
 
+#include "LargePages.h"
 #include "MidiTrackDecoder.h"
 #include "RegularFile.h"
 #include "TempoMap.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -233,31 +235,42 @@ void mergeTracks(const std::vector<ByteRange>& bodies, const TempoMap& clock, Mi
     for (const ByteRange& body : bodies)
         tracks.emplace_back(body, clock, 0);
 
-    // A heap of the tracks that still have events, the one whose next event comes first on top.
-    std::vector<std::uint32_t> heap;
+    // A heap of the tracks that still have events, the one whose next event comes first on
+    // top. Each is one number, the time of the track's next event and then the track's index,
+    // so that the order is one comparison: the end was checked to fit 41 bits, and a header
+    // counts tracks in 16.
+    constexpr int TrackBits = 16;
+    const auto headOf = [](std::int64_t microseconds, std::uint32_t track) {
+        return (static_cast<std::uint64_t>(microseconds) << TrackBits) | track;
+    };
+    std::vector<std::uint64_t> heap;
     for (std::uint32_t i = 0; i < tracks.size(); ++i)
         if (tracks[i].advance())
-            heap.push_back(i);
-    const auto sooner = [&tracks](std::uint32_t a, std::uint32_t b) {
-        const std::int64_t ta = tracks[a].microseconds();
-        const std::int64_t tb = tracks[b].microseconds();
-        return ta < tb || (ta == tb && a < b);
-    };
-    std::make_heap(heap.begin(), heap.end(), [&](std::uint32_t a, std::uint32_t b) { return sooner(b, a); });
+            heap.push_back(headOf(tracks[i].microseconds(), i));
+    std::make_heap(heap.begin(), heap.end(), std::greater<>());
     while (!heap.empty()) {
-        TrackEvents& first = tracks[heap.front()];
-        first.appendTo(song);
-        if (!first.advance()) {
-            heap.front() = heap.back();
+        std::uint64_t& top = heap.front();
+        const auto track = static_cast<std::uint32_t>(top & ((1u << TrackBits) - 1));
+        TrackEvents& first = tracks[track];
+        // Its events go in while they come before the next event of any other track.
+        std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
+        if (heap.size() > 1)
+            next = heap.size() > 2 ? std::min(heap[1], heap[2]) : heap[1];
+        bool more = false;
+        do {
+            first.appendTo(song);
+            more = first.advance();
+            top = headOf(first.microseconds(), track);
+        } while (more && top < next);
+        if (!more) {
+            top = heap.back();
             heap.pop_back();
         }
-        // The top's next event sinks to its place; mostly it stays where it is, as a track's
-        // events come in runs.
+        // The top sinks to its place.
         std::size_t at = 0;
         for (std::size_t child = 1; child < heap.size(); child = 2 * at + 1) {
-            if (child + 1 < heap.size() && sooner(heap[child + 1], heap[child]))
-                ++child;
-            if (!sooner(heap[child], heap[at]))
+            child += child + 1 < heap.size() && heap[child + 1] < heap[child];
+            if (heap[at] < heap[child])
                 break;
             std::swap(heap[at], heap[child]);
             at = child;
@@ -288,6 +301,9 @@ MidiSong readStandardMidiFile(ByteRange file)
         sysexBytes += summary.sysexBytes;
     }
     song.events.reserve(events);
+    // Filling the events is most of what Open costs in a long song: they take several times
+    // the bytes of the file.
+    preferLargePages(song.events.data(), events * sizeof(MidiEvent));
     song.sysexMessages.reserve(sysexMessages);
     song.sysexBytes.reserve(sysexBytes);
 

@@ -1,13 +1,14 @@
 #include "ProgramChoices.h"
 
-#include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
 namespace {
 
 constexpr int Channels = 16;
+constexpr std::size_t Programs = 128;
 constexpr int DrumChannel = 9;
 constexpr int FirstYamahaDrumBank = 120;
 
@@ -65,7 +66,13 @@ std::vector<ProgramChoice> programChoices(const MidiSong& song)
         yamaha = yamaha || isYamaha(sysex);
     }
 
-    std::vector<ProgramChoice> choices{{0, 0}, {ProgramChoice::PercussionBank, 0}};
+    // Marked as they come, for a song may change programs millions of times.
+    std::array<std::bitset<Programs>, ProgramChoice::PercussionBank + 1> chosen{};
+    const auto choose = [&chosen](int bank, int program) {
+        chosen[static_cast<std::size_t>(bank)].set(static_cast<std::size_t>(program));
+    };
+    choose(0, 0);
+    choose(ProgramChoice::PercussionBank, 0);
     std::array<int, Channels> bankHigh{};
     std::array<int, Channels> bankLow{};
     for (const MidiEvent& event : song.events) {
@@ -81,12 +88,12 @@ std::vector<ProgramChoice> programChoices(const MidiSong& song)
             const int program = event.data1;
             const bool yamahaDrums = yamaha && bankHigh[channel] >= FirstYamahaDrumBank;
             if (mayPlayDrums[channel] || yamahaDrums)
-                choices.push_back({ProgramChoice::PercussionBank, program});
+                choose(ProgramChoice::PercussionBank, program);
             if (mayPlayTunes[channel]) {
-                choices.push_back({bankHigh[channel], program});
-                choices.push_back({0, program});
+                choose(bankHigh[channel], program);
+                choose(0, program);
                 if (yamaha)
-                    choices.push_back({bankLow[channel], program});
+                    choose(bankLow[channel], program);
             }
             break;
         }
@@ -100,7 +107,10 @@ std::vector<ProgramChoice> programChoices(const MidiSong& song)
             break;
         }
     }
-    std::sort(choices.begin(), choices.end());
-    choices.erase(std::unique(choices.begin(), choices.end()), choices.end());
+    std::vector<ProgramChoice> choices;
+    for (std::size_t bank = 0; bank < chosen.size(); ++bank)
+        for (std::size_t program = 0; program < Programs; ++program)
+            if (chosen[bank].test(program))
+                choices.push_back({static_cast<int>(bank), static_cast<int>(program)});
     return choices;
 }

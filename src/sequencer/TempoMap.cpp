@@ -1,12 +1,9 @@
 #include "TempoMap.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace {
 constexpr double DefaultMicrosecondsPerQuarter = 500000;  // 120 beats per minute
-constexpr double Saturated = 0x1p62;
 }  // namespace
 
 TempoMap TempoMap::metrical(std::uint32_t ticksPerQuarter, std::vector<TempoChange> tempos)
@@ -37,36 +34,9 @@ TempoMap TempoMap::smpte(double framesPerSecond, std::uint32_t ticksPerFrame)
     return map;
 }
 
-double TempoMap::span(const Segment& segment, std::int64_t tick) const
-{
-    return static_cast<double>(tick - segment.tick) * segment.microsecondsPerUnit / m_ticksPerUnit;
-}
-
-std::int64_t TempoMap::at(const Segment& segment, std::int64_t tick) const
-{
-    const double microseconds = segment.startMicroseconds + span(segment, tick);
-    // Beyond any playing time a song may have; saturated so that the caller can tell.
-    if (!(microseconds < Saturated))
-        return std::numeric_limits<std::int64_t>::max();
-    return std::llround(microseconds);
-}
-
 std::int64_t TempoMap::microseconds(std::int64_t tick) const
 {
     const auto next = std::upper_bound(m_segments.begin(), m_segments.end(), tick,
                                        [](std::int64_t t, const Segment& s) { return t < s.tick; });
     return at(*(next - 1), tick);
-}
-
-std::int64_t TempoMap::Cursor::microseconds(std::int64_t tick)
-{
-    // Many events share their tick with the one before.
-    if (tick == m_tick)
-        return m_microseconds;
-    const std::vector<Segment>& segments = m_map->m_segments;
-    while (m_segment + 1 < segments.size() && segments[m_segment + 1].tick <= tick)
-        ++m_segment;
-    m_tick = tick;
-    m_microseconds = m_map->at(segments[m_segment], tick);
-    return m_microseconds;
 }

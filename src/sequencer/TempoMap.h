@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // A Set Tempo event of a file: from `tick` on, a quarter note lasts this long.
@@ -24,7 +26,19 @@ public:
     class Cursor {
     public:
         explicit Cursor(const TempoMap& map) : m_map(&map) {}
-        std::int64_t microseconds(std::int64_t tick);
+
+        std::int64_t microseconds(std::int64_t tick)
+        {
+            // Many events share their tick with the one before.
+            if (tick == m_tick)
+                return m_microseconds;
+            const std::vector<Segment>& segments = m_map->m_segments;
+            while (m_segment + 1 < segments.size() && segments[m_segment + 1].tick <= tick)
+                ++m_segment;
+            m_tick = tick;
+            m_microseconds = m_map->at(segments[m_segment], tick);
+            return m_microseconds;
+        }
 
     private:
         const TempoMap* m_map;
@@ -40,8 +54,20 @@ private:
         double microsecondsPerUnit;
     };
 
-    double span(const Segment& segment, std::int64_t tick) const;
-    std::int64_t at(const Segment& segment, std::int64_t tick) const;
+    // Defined here, as the reader asks for the time of every event.
+    double span(const Segment& segment, std::int64_t tick) const
+    {
+        return static_cast<double>(tick - segment.tick) * segment.microsecondsPerUnit / m_ticksPerUnit;
+    }
+
+    std::int64_t at(const Segment& segment, std::int64_t tick) const
+    {
+        const double microseconds = segment.startMicroseconds + span(segment, tick);
+        // Beyond any playing time a song may have; saturated so that the caller can tell.
+        if (!(microseconds < 0x1p62))
+            return std::numeric_limits<std::int64_t>::max();
+        return std::llround(microseconds);
+    }
 
     double m_ticksPerUnit = 1.0;
     std::vector<Segment> m_segments;
