@@ -7,13 +7,42 @@
 #include <QTest>
 
 // The real program, started twice from a folder of its own: the second start
-// ends at once and leaves the settings file as it was.
+// ends at once and leaves the settings file as it was, also where the runtime
+// folder cannot hold the lock; only where no folder can does it run without.
 class TestSecondInstance : public QObject {
     Q_OBJECT
 
 private slots:
     void secondStartEndsAndLeavesTheSettingsAlone();
+    void runtimeFolderThatCannotHoldTheLockFallsBack();
+    void withNoFolderForALockTheProgramRunsAndSaysSo();
+
+private:
+    // The program copied into a folder of its own, with an environment whose
+    // runtime and temporary folders lie under a plain file, where nothing can
+    // be made; cacheHome is the user's cache folder.
+    struct Start {
+        QTemporaryDir dir;
+        QString program;
+        QProcessEnvironment env;
+    };
+    static void prepare(Start& start, const QString& cacheHome);
 };
+
+void TestSecondInstance::prepare(Start& start, const QString& cacheHome)
+{
+    QVERIFY(start.dir.isValid());
+    start.program = start.dir.filePath("orvalle");
+    QVERIFY(QFile::copy(QStringLiteral(ORVALLE_PROGRAM), start.program));
+    QFile plain(start.dir.filePath("plain"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    start.env = QProcessEnvironment::systemEnvironment();
+    start.env.insert("QT_QPA_PLATFORM", "offscreen");
+    start.env.insert("HOME", start.dir.path());
+    start.env.insert("XDG_RUNTIME_DIR", start.dir.filePath("plain/run"));
+    start.env.insert("TMPDIR", start.dir.filePath("plain"));
+    start.env.insert("XDG_CACHE_HOME", cacheHome);
+}
 
 void TestSecondInstance::secondStartEndsAndLeavesTheSettingsAlone()
 {
@@ -59,6 +88,51 @@ void TestSecondInstance::secondStartEndsAndLeavesTheSettingsAlone()
     QCOMPARE(file.readAll(), stored);
     QCOMPARE(QFileInfo(settings).lastModified(), storedAt);
     QCOMPARE(QDir(programDir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"Inital.dat", "orvalle"}));
+}
+
+// With a runtime folder that cannot be written, every start used to run.
+void TestSecondInstance::runtimeFolderThatCannotHoldTheLockFallsBack()
+{
+    Start start;
+    prepare(start, start.dir.filePath("cache"));
+    const QString lock = start.dir.filePath("cache/orvalle/orvalle.lock");
+
+    QProcess first;
+    first.setProcessEnvironment(start.env);
+    first.start(start.program, {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 20000);
+
+    QProcess second;
+    second.setProcessEnvironment(start.env);
+    second.start(start.program, {});
+    const bool ended = second.waitForFinished(20000);
+    const bool firstRuns = first.state() == QProcess::Running;
+    first.kill();
+    first.waitForFinished();
+
+    QVERIFY(ended);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(firstRuns);
+    QVERIFY(first.readAllStandardError().indexOf("no instance lock") < 0);
+}
+
+void TestSecondInstance::withNoFolderForALockTheProgramRunsAndSaysSo()
+{
+    Start start;
+    prepare(start, start.dir.filePath("plain/cache"));
+    QProcess only;
+    only.setProcessEnvironment(start.env);
+    only.start(start.program, {});
+    QVERIFY(only.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += only.readAllStandardError()).contains("no instance lock can be made"), 20000);
+    // It runs on as any start does: ended from outside, it saves its settings.
+    only.terminate();
+    QVERIFY(only.waitForFinished(20000));
+    QCOMPARE(only.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(only.exitCode(), 0);
+    QVERIFY(QFileInfo(start.dir.filePath("Inital.dat")).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestSecondInstance)
