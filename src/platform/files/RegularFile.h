@@ -17,12 +17,13 @@ private:
     Kind m_kind;
 };
 
-// A regular file open for raw reading. Every file the program reads from a
-// name goes through here, because a name can stand for anything by the time
-// it is opened: a FIFO would block the open (and the window) until a writer
-// came, a link to /dev/zero would never end. The open never blocks, and only
-// a regular file, after following links, is kept open. Closed at the latest
-// when the object goes.
+// A regular file open for raw reading. The files the program reads from a
+// name that the user or the file system gives it go through here (MIDI
+// files, "Inital.dat", the toolkit's whole files), because such a name can
+// stand for anything by the time it is opened: a FIFO would block the open
+// (and the window) until a writer came, a link to /dev/zero would never end.
+// The open never blocks, and only a regular file, after following links, is
+// kept open. Closed at the latest when the object goes.
 class RegularFile {
 public:
     enum class IfMissing { Fails, IsCreated };
