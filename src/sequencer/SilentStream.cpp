@@ -18,7 +18,7 @@ std::int64_t SilentStream::elapsedFrames()
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(m_now() - m_start);
     std::int64_t frames = elapsed.count() * m_sampleRate / 1000000000;
     // A clock that the rendering cannot keep up with slips instead of asking for a burst.
-    if (m_corked || frames > m_written + m_leadFrames) {
+    if (m_corked || frames > m_written + m_sampleRate / 2) {
         m_start += std::chrono::nanoseconds((frames - m_written) * 1000000000 / m_sampleRate);
         frames = m_written;
     }
