@@ -23,6 +23,6 @@ struct PlayerEnvironment {
     QString programFolder;                        // the program's folder: the copy's own, or its installed samples
     QString settingsFile;                         // "Inital.dat": where the copy keeps it, else beside programFolder
     QSizeF screenTwips;                           // the primary screen's size
-    double twipsPerPixel = 0.0;                   // > 0 replaces the screen's, for all (Twips.h)
+    double twipsPerPixel = 0.0;                   // > 0 replaces the screen's for this window (Twips.h)
     bool tickTimer = true;                        // false: the caller runs the ticks
 };

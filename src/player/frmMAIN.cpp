@@ -71,7 +71,7 @@ frmMAIN::frmMAIN(PlayerEnvironment environment, QWidget* parent)
     : QWidget(parent), m_env(std::move(environment))
 {
     if (m_env.twipsPerPixel > 0.0)
-        setTwipsPerPixelOverride(m_env.twipsPerPixel);
+        chooseTwipsPerPixel(TwipsPerPixel{m_env.twipsPerPixel, m_env.twipsPerPixel});
     if (!m_env.volumes)
         m_env.volumes = std::make_shared<MountedVolumes>();
     if (!m_env.messages)
@@ -84,7 +84,7 @@ frmMAIN::frmMAIN(PlayerEnvironment environment, QWidget* parent)
         m_env.settingsFile = place.settingsFile;
     }
     if (m_env.screenTwips.isEmpty())
-        m_env.screenTwips = screenSizeTwips();
+        m_env.screenTwips = screenSizeTwips(*this);
 
     m_face = new PlayerFace(*this);
     setAcceptDrops(true);

@@ -2,6 +2,7 @@
 
 #include "PlayerEnvironment.h"
 #include "PlayerState.h"
+#include "Twips.h"
 
 #include <QWidget>
 
@@ -25,7 +26,7 @@ class QTimer;
 // handler nested, before the change returns (connections are direct).
 // The start-up sequence runs in the constructor, before the window is shown;
 // the shut-down sequence runs when the window is closed.
-class frmMAIN : public QWidget {
+class frmMAIN : public QWidget, public TwipsWindow {
     Q_OBJECT
 public:
     explicit frmMAIN(PlayerEnvironment environment = {}, QWidget* parent = nullptr);

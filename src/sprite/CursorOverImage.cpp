@@ -1,19 +1,19 @@
 #include "modSprite.h"
 
-#include "CursorPosition.h"
 #include "IntegerRules.h"
 #include "Twips.h"
 
-std::int16_t CursorOverImage(Form& form, const PictureBox& image)
+std::int16_t CursorOverImage(Form& form, const PictureBox& image, const CursorPosition& cursorPosition)
 {
     std::int16_t result = 0;
-    const QPoint cursor = cursorPosition();
+    const QPoint cursor = cursorPosition.position();
 
     const std::int16_t scaleMode = form.scaleMode();
     form.setScaleMode(Form::Pixels);
 
-    const std::int16_t tx = roundToInt16(twipsPerPixelX());
-    const std::int16_t ty = roundToInt16(twipsPerPixelY());
+    const TwipsPerPixel twips = twipsPerPixelOf(form);
+    const std::int16_t tx = roundToInt16(twips.x);
+    const std::int16_t ty = roundToInt16(twips.y);
     const std::int32_t border = roundToInt32(form.width() / tx - form.scaleWidth()) / 2;
     const std::int16_t caption = roundToInt16(form.height() / ty - form.scaleHeight() - 2.0 * border);
     const std::int16_t left = roundToInt16(form.left() / tx + border + image.leftUnits());

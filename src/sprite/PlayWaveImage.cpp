@@ -2,9 +2,9 @@
 
 #include "WavePlayer.h"
 
-void PlayWaveImage(const QByteArray& wave)
+void PlayWaveImage(const QByteArray& wave, WavePlayer& player)
 {
     if (wave.isEmpty())
         return;
-    wavePlayer().play(wave);
+    player.play(wave);
 }

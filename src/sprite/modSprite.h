@@ -10,10 +10,12 @@
 // overflow as OverflowError), with the steps before them done. Only
 // ReadWholeFile catches its errors.
 
+#include "CursorPosition.h"
 #include "Form.h"
 #include "PictureBox.h"
 #include "SpriteForm.h"
 #include "SpriteInfo.h"
+#include "WavePlayer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,10 +63,11 @@ void ScrollBackground(PictureBox& view, PictureBox& source, std::int16_t dx, std
 std::int16_t ReadWholeFile(QString fileName, QByteArray& text);
 inline constexpr qsizetype ReadWholeFileMaximumBytes = qsizetype{256} * 1024 * 1024;
 
-// Starts playing a wave file image and returns at once; a new call stops the
-// sound still playing. An empty text does nothing; bytes that are no wave
-// image play nothing.
-void PlayWaveImage(const QByteArray& wave);
+// Starts playing a wave file image on the player and returns at once; a new
+// call stops the sound still playing. An empty text does nothing; bytes that
+// are no wave image play nothing.
+void PlayWaveImage(const QByteArray& wave, WavePlayer& player = systemWavePlayer());
 
 // -1 when the mouse cursor lies strictly inside image, a control on form; else 0.
-std::int16_t CursorOverImage(Form& form, const PictureBox& image);
+// The form's twips per pixel is that of its screen unless it chose another.
+std::int16_t CursorOverImage(Form& form, const PictureBox& image, const CursorPosition& cursor = systemCursor());

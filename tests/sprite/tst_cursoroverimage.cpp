@@ -1,9 +1,17 @@
-#include "CursorPosition.h"
 #include "IntegerRules.h"
 #include "Twips.h"
 #include "modSprite.h"
 
 #include <QTest>
+
+namespace {
+
+struct PlacedCursor final : CursorPosition {
+    QPoint at;
+    QPoint position() const override { return at; }
+};
+
+} // namespace
 
 // The form is not shown, so its frame is its inner area: the border and the
 // caption come only from the difference between the twips per pixel and
@@ -12,19 +20,12 @@ class TestCursorOverImage : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup();
     void insideOnlyStrictlyWithinTheEdges_data();
     void insideOnlyStrictlyWithinTheEdges();
     void borderRoundsTheFrameDifference_data();
     void borderRoundsTheFrameDifference();
     void errorAfterTheScaleChangeLeavesPixels();
 };
-
-void TestCursorOverImage::cleanup()
-{
-    setTwipsPerPixelOverride(0.0);
-    setCursorPositionOverride(std::nullopt);
-}
 
 void TestCursorOverImage::insideOnlyStrictlyWithinTheEdges_data()
 {
@@ -48,16 +49,17 @@ void TestCursorOverImage::insideOnlyStrictlyWithinTheEdges()
     QFETCH(QPoint, cursor);
     QFETCH(int, expected);
 
-    setTwipsPerPixelOverride(15.0);
     Form form;
+    form.chooseTwipsPerPixel(TwipsPerPixel{15.0, 15.0});
     form.setGeometry(100, 200, 400, 300);
     PictureBox image(&form);
     form.setScaleMode(Form::Pixels);
     image.setGeometryUnits(30, 20, 50, 40);
     form.setScaleMode(Form::Twips);
 
-    setCursorPositionOverride(cursor);
-    QCOMPARE(CursorOverImage(form, image), std::int16_t(expected));
+    PlacedCursor placed;
+    placed.at = cursor;
+    QCOMPARE(CursorOverImage(form, image, placed), std::int16_t(expected));
     QCOMPARE(form.scaleMode(), std::int16_t(Form::Twips));
 }
 
@@ -82,8 +84,8 @@ void TestCursorOverImage::borderRoundsTheFrameDifference()
     QFETCH(int, border);
     QFETCH(int, caption);
 
-    setTwipsPerPixelOverride(12.5);
     Form form;
+    form.chooseTwipsPerPixel(TwipsPerPixel{12.5, 12.5});
     form.setScaleMode(Form::Pixels);
     form.setGeometry(96, 48, formWidth, 240);
     PictureBox image(&form);
@@ -92,23 +94,24 @@ void TestCursorOverImage::borderRoundsTheFrameDifference()
     // The form's left and top, 96 and 48 pixels, are 100 and 50 pixels of 12 twips.
     const int left = 100 + border + 30;
     const int top = 50 + border + caption + 20;
-    setCursorPositionOverride(QPoint(left + 1, top + 1));
-    QCOMPARE(CursorOverImage(form, image), std::int16_t(-1));
-    setCursorPositionOverride(QPoint(left, top + 1));
-    QCOMPARE(CursorOverImage(form, image), std::int16_t(0));
-    setCursorPositionOverride(QPoint(left + 1, top));
-    QCOMPARE(CursorOverImage(form, image), std::int16_t(0));
+    PlacedCursor cursor;
+    cursor.at = QPoint(left + 1, top + 1);
+    QCOMPARE(CursorOverImage(form, image, cursor), std::int16_t(-1));
+    cursor.at = QPoint(left, top + 1);
+    QCOMPARE(CursorOverImage(form, image, cursor), std::int16_t(0));
+    cursor.at = QPoint(left + 1, top);
+    QCOMPARE(CursorOverImage(form, image, cursor), std::int16_t(0));
     QCOMPARE(form.scaleMode(), std::int16_t(Form::Pixels));
 }
 
 void TestCursorOverImage::errorAfterTheScaleChangeLeavesPixels()
 {
-    setTwipsPerPixelOverride(15.0);
     Form form;
+    form.chooseTwipsPerPixel(TwipsPerPixel{15.0, 15.0});
     form.setGeometry(40000, 0, 100, 100);
     PictureBox image(&form);
-    setCursorPositionOverride(QPoint(0, 0));
-    QVERIFY_THROWS_EXCEPTION(OverflowError, CursorOverImage(form, image));
+    PlacedCursor cursor;
+    QVERIFY_THROWS_EXCEPTION(OverflowError, CursorOverImage(form, image, cursor));
     QCOMPARE(form.scaleMode(), std::int16_t(Form::Pixels));
 }
 

@@ -7,13 +7,21 @@
 #include <QPaintEvent>
 #include <QTest>
 
+namespace {
+
+// A window that lays out at 15 twips a pixel, whatever the screen.
+struct Window : QWidget, TwipsWindow {
+    Window() { chooseTwipsPerPixel(TwipsPerPixel{15.0, 15.0}); }
+};
+
+} // namespace
+
 class TestPictureBox : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-    void geometryIsInTwipsOnAPlainWindow();
+    void geometryIsInTwipsOfItsWindow();
+    void eachWindowHasItsOwnTwips();
     void geometryIsInPixelsInsideAPixelBox();
     void borderIsPartOfWidthButNotOfScaleWidth();
     void scaleWidthFollowsOwnScaleMode();
@@ -36,20 +44,11 @@ private slots:
     void elementsAreLoadedOnceAndLiveAsLongAsTheArray();
 };
 
-void TestPictureBox::init()
+void TestPictureBox::geometryIsInTwipsOfItsWindow()
 {
-    setTwipsPerPixelOverride(15.0);
-}
-
-void TestPictureBox::cleanup()
-{
-    setTwipsPerPixelOverride(0.0);
-}
-
-void TestPictureBox::geometryIsInTwipsOnAPlainWindow()
-{
-    QWidget window;
-    PictureBox box(&window);
+    Window window;
+    QWidget panel(&window);
+    PictureBox box(&panel);
     box.setGeometryUnits(120, 1320, 6480, 150);
     QCOMPARE(box.geometry(), QRect(8, 88, 432, 10));
     QCOMPARE(box.leftUnits(), 120.0);
@@ -57,13 +56,31 @@ void TestPictureBox::geometryIsInTwipsOnAPlainWindow()
     QCOMPARE(box.widthUnits(), 6480.0);
     QCOMPARE(box.heightUnits(), 150.0);
 
-    setTwipsPerPixelOverride(12.0);
+    window.chooseTwipsPerPixel(TwipsPerPixel{12.0, 10.0});
     QCOMPARE(box.widthUnits(), 432 * 12.0);
+    QCOMPARE(box.heightUnits(), 10 * 10.0);
+}
+
+void TestPictureBox::eachWindowHasItsOwnTwips()
+{
+    Window chosen;
+    chosen.chooseTwipsPerPixel(TwipsPerPixel{12.0, 12.0});
+    QWidget plain;
+    PictureBox inChosen(&chosen);
+    PictureBox inPlain(&plain);
+    inChosen.setOuterPixels(QRect(0, 0, 10, 10));
+    inPlain.setOuterPixels(QRect(0, 0, 10, 10));
+    const double screenTwips = 1440.0 / plain.screen()->logicalDotsPerInchX();
+    QCOMPARE(inChosen.widthUnits(), 120.0);
+    QCOMPARE(inPlain.widthUnits(), 10 * screenTwips);
+
+    chosen.chooseTwipsPerPixel(std::nullopt);
+    QCOMPARE(inChosen.widthUnits(), 10 * screenTwips);
 }
 
 void TestPictureBox::geometryIsInPixelsInsideAPixelBox()
 {
-    QWidget window;
+    Window window;
     PictureBox frame(&window);
     frame.setScaleMode(PictureBox::Pixels);
     frame.setGeometryUnits(0, 0, 6000, 1500);
@@ -78,7 +95,7 @@ void TestPictureBox::geometryIsInPixelsInsideAPixelBox()
 
 void TestPictureBox::borderIsPartOfWidthButNotOfScaleWidth()
 {
-    QWidget window;
+    Window window;
     PictureBox box(&window);
     box.setScaleMode(PictureBox::Pixels);
     box.setGeometryUnits(150, 150, 1500, 600);
@@ -93,7 +110,7 @@ void TestPictureBox::borderIsPartOfWidthButNotOfScaleWidth()
 
 void TestPictureBox::scaleWidthFollowsOwnScaleMode()
 {
-    QWidget window;
+    Window window;
     PictureBox box(&window);
     box.setGeometryUnits(0, 0, 1500, 750);
     QCOMPARE(box.scaleMode(), std::int16_t(PictureBox::Twips));
@@ -107,7 +124,8 @@ void TestPictureBox::scaleWidthFollowsOwnScaleMode()
 
 void TestPictureBox::clsErasesToBackColourAndPicture()
 {
-    PictureBox box;
+    Window window;
+    PictureBox box(&window);
     box.setScaleMode(PictureBox::Pixels);
     box.setGeometryUnits(0, 0, 60 * 15, 30 * 15);
     box.setBackColor(QColor(0, 0, 128));
@@ -127,7 +145,8 @@ void TestPictureBox::clsErasesToBackColourAndPicture()
 
 void TestPictureBox::printDrawsInForeColourAndStartsANewLine()
 {
-    PictureBox box;
+    Window window;
+    PictureBox box(&window);
     box.setScaleMode(PictureBox::Pixels);
     box.setGeometryUnits(0, 0, 200 * 15, 100 * 15);
     box.setBackColor(Qt::black);
@@ -148,7 +167,7 @@ void TestPictureBox::printDrawsInForeColourAndStartsANewLine()
         }
     QVERIFY(bright);
 
-    PictureBox empty;
+    PictureBox empty(&window);
     empty.setScaleMode(PictureBox::Pixels);
     empty.setGeometryUnits(0, 0, 0, 0);
     empty.print(QStringLiteral("nowhere to draw"));
@@ -177,7 +196,8 @@ void TestPictureBox::fillBoxIncludesBothCorners()
     QFETCH(double, y2);
     QFETCH(QRect, painted);
 
-    PictureBox box;
+    Window window;
+    PictureBox box(&window);
     box.setScaleMode(PictureBox::Pixels);
     box.setGeometryUnits(0, 0, 20 * 15, 10 * 15);
     box.setBackColor(Qt::black);
@@ -190,7 +210,7 @@ void TestPictureBox::fillBoxIncludesBothCorners()
 
 void TestPictureBox::windowShowsThePersistentImageAfterAMove()
 {
-    QWidget window;
+    Window window;
     window.resize(200, 100);
     PictureBox box(&window);
     box.setGeometryUnits(0, 0, 600, 600);
@@ -207,7 +227,7 @@ void TestPictureBox::windowShowsThePersistentImageAfterAMove()
 
 void TestPictureBox::childrenAreClippedByTheInnerArea()
 {
-    QWidget window;
+    Window window;
     window.resize(200, 100);
     PictureBox frame(&window);
     frame.setScaleMode(PictureBox::Pixels);
@@ -264,7 +284,7 @@ private:
 
 // A black frame 300 x 60 pixels on a shown window with an empty black strip in it.
 struct StripInFrame {
-    QWidget window;
+    Window window;
     PictureBox frame{&window};
     PictureBox strip{&frame};
 
@@ -323,7 +343,7 @@ void TestPictureBox::movingAChildRepaintsOnlyWhatItUncovers()
 // it is stopped, mostly to the pixels it had.
 void TestPictureBox::onlyWhatHasChangedSinceItWasPaintedRepaints()
 {
-    QWidget window;
+    Window window;
     window.resize(200, 50);
     PictureBox bar(&window);
     bar.setScaleMode(PictureBox::Pixels);
@@ -484,7 +504,7 @@ void TestPictureBox::moveIsHeldOnlyWhenItChangesNoPixel()
 
 void TestPictureBox::drawingWhileHiddenUsesTheNewSize()
 {
-    QWidget window;
+    Window window;
     PictureBox box(&window);
     box.hide();
     box.setScaleMode(PictureBox::Pixels);
@@ -495,7 +515,7 @@ void TestPictureBox::drawingWhileHiddenUsesTheNewSize()
 
 void TestPictureBox::loadedElementTakesElementZerosPropertiesAndStartsHidden()
 {
-    QWidget window;
+    Window window;
     auto* model = new PictureBox(&window);
     model->setScaleMode(PictureBox::Pixels);
     model->setGeometryUnits(150, 300, 900, 450);
@@ -524,7 +544,7 @@ void TestPictureBox::loadedElementTakesElementZerosPropertiesAndStartsHidden()
 
 void TestPictureBox::elementsAreLoadedOnceAndLiveAsLongAsTheArray()
 {
-    QWidget window;
+    Window window;
     QPointer<PictureBox> loaded;
     {
         PictureBoxArray array(new PictureBox(&window));

@@ -11,7 +11,6 @@ class TestPlayWaveImage : public QObject {
 
 private slots:
     void init();
-    void cleanup();
     void emptyTextMakesNoCall();
     void playerGetsACopyThatOutlivesTheText();
     void everyCallReachesThePlayer();
@@ -33,17 +32,11 @@ private:
 void TestPlayWaveImage::init()
 {
     m_player = RecordingPlayer();
-    setWavePlayer(&m_player);
-}
-
-void TestPlayWaveImage::cleanup()
-{
-    setWavePlayer(nullptr);
 }
 
 void TestPlayWaveImage::emptyTextMakesNoCall()
 {
-    PlayWaveImage(QByteArray());
+    PlayWaveImage(QByteArray(), m_player);
     QVERIFY(m_player.played.empty());
 }
 
@@ -52,7 +45,7 @@ void TestPlayWaveImage::playerGetsACopyThatOutlivesTheText()
     const QByteArray original = silence16(1, 22050, 100);
     {
         QByteArray text = original;
-        PlayWaveImage(text);
+        PlayWaveImage(text, m_player);
         text.fill('x');
         text.clear();
     }
@@ -62,8 +55,8 @@ void TestPlayWaveImage::playerGetsACopyThatOutlivesTheText()
 
 void TestPlayWaveImage::everyCallReachesThePlayer()
 {
-    PlayWaveImage(silence16(1, 8000, 10));
-    PlayWaveImage(silence16(2, 44100, 20));
+    PlayWaveImage(silence16(1, 8000, 10), m_player);
+    PlayWaveImage(silence16(2, 44100, 20), m_player);
     QCOMPARE(m_player.played.size(), std::size_t(2));
     QCOMPARE(m_player.played.back(), silence16(2, 44100, 20));
 }
@@ -71,7 +64,7 @@ void TestPlayWaveImage::everyCallReachesThePlayer()
 void TestPlayWaveImage::bytesThatAreNoWaveRaiseNothing()
 {
     m_player.accepts = false;
-    PlayWaveImage(QByteArray("not a wave at all"));
+    PlayWaveImage(QByteArray("not a wave at all"), m_player);
     QCOMPARE(m_player.played.size(), std::size_t(1));
 }
 

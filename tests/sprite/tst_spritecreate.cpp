@@ -118,12 +118,11 @@ void TestSpriteCreate::destinationSizeRoundsHalfToEven()
     QFETCH(int, pixels);
     QFETCH(int, expected);
 
-    setTwipsPerPixelOverride(0.5);
     SpriteFixture f;
+    f.form->chooseTwipsPerPixel(TwipsPerPixel{0.5, 0.5});
     f.view->setGeometry(0, 0, pixels, pixels);
     f.view->setScaleMode(PictureBox::Twips);
     const SpriteInfo sprite = f.create();
-    setTwipsPerPixelOverride(0.0);
     QCOMPARE(sprite.intDestWidth, std::int16_t(expected));
     QCOMPARE(sprite.intDestHeight, std::int16_t(expected));
 }

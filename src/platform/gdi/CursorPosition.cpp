@@ -4,16 +4,15 @@
 
 namespace {
 
-std::optional<QPoint> overridePosition;
+class SystemCursor final : public CursorPosition {
+public:
+    QPoint position() const override { return QCursor::pos(); }
+};
 
 } // namespace
 
-QPoint cursorPosition()
+const CursorPosition& systemCursor()
 {
-    return overridePosition ? *overridePosition : QCursor::pos();
-}
-
-void setCursorPositionOverride(std::optional<QPoint> position)
-{
-    overridePosition = position;
+    static const SystemCursor cursor;
+    return cursor;
 }

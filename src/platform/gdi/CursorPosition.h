@@ -2,10 +2,12 @@
 
 #include <QPoint>
 
-#include <optional>
+// Where the mouse cursor is, in screen pixels. Tests place it themselves.
+class CursorPosition {
+public:
+    virtual ~CursorPosition() = default;
+    virtual QPoint position() const = 0;
+};
 
-// The mouse cursor's position in screen pixels.
-QPoint cursorPosition();
-
-// Tests place the cursor themselves; nullopt gives the real one back.
-void setCursorPositionOverride(std::optional<QPoint> position);
+// The window system's cursor.
+const CursorPosition& systemCursor();

@@ -1,7 +1,6 @@
 #include "Form.h"
 
 #include "FrameGeometry.h"
-#include "Twips.h"
 
 Form::Form(QWidget* parent)
     : QWidget(parent)
@@ -55,10 +54,10 @@ void Form::setScaleMode(std::int16_t scaleMode)
 
 double Form::scaleWidth() const
 {
-    return QWidget::width() * unitsPerPixelX(m_scaleMode);
+    return QWidget::width() * unitsPerPixelX(m_scaleMode, *this);
 }
 
 double Form::scaleHeight() const
 {
-    return QWidget::height() * unitsPerPixelY(m_scaleMode);
+    return QWidget::height() * unitsPerPixelY(m_scaleMode, *this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScaleContainer.h"
+#include "Twips.h"
 
 #include <QWidget>
 
@@ -9,8 +10,9 @@
 // A window that measures like a classic form: Left, Top, Width and Height are
 // its outer frame in twips of the screen, whatever its scale mode; ScaleWidth
 // and ScaleHeight are its inner area in its own scale units, which are also
-// the units its picture boxes are placed in. A new form measures in twips.
-class Form : public QWidget, public ScaleContainer {
+// the units its picture boxes are placed in. A new form measures in twips, at
+// its screen's twips per pixel unless it chooses another.
+class Form : public QWidget, public ScaleContainer, public TwipsWindow {
     Q_OBJECT
 
 public:

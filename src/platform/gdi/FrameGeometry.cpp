@@ -1,6 +1,5 @@
 #include "FrameGeometry.h"
 
-#include "IntegerRules.h"
 #include "Twips.h"
 
 #include <QWidget>
@@ -8,16 +7,6 @@
 #include <algorithm>
 
 namespace {
-
-int pixelsX(double twips)
-{
-    return roundToInt32(twips / twipsPerPixelX());
-}
-
-int pixelsY(double twips)
-{
-    return roundToInt32(twips / twipsPerPixelY());
-}
 
 QMargins frameOf(const QWidget& window, const QMargins& expected)
 {
@@ -34,29 +23,32 @@ QMargins frameOf(const QWidget& window, const QMargins& expected)
 QPointF framePositionTwips(const QWidget& window)
 {
     const QPoint pixels = window.frameGeometry().topLeft();
-    return {pixels.x() * twipsPerPixelX(), pixels.y() * twipsPerPixelY()};
+    const TwipsPerPixel twips = twipsPerPixelOf(window);
+    return {pixels.x() * twips.x, pixels.y() * twips.y};
 }
 
 QSizeF frameSizeTwips(const QWidget& window, const QMargins& expected)
 {
     const QSize pixels = window.geometry().size().grownBy(frameOf(window, expected));
-    return {pixels.width() * twipsPerPixelX(), pixels.height() * twipsPerPixelY()};
+    const TwipsPerPixel twips = twipsPerPixelOf(window);
+    return {pixels.width() * twips.x, pixels.height() * twips.y};
 }
 
 void moveFrameToTwips(QWidget& window, double left, double top)
 {
     // A window's move places its frame, known or not.
-    window.move(pixelsX(left), pixelsY(top));
+    const TwipsPerPixel twips = twipsPerPixelOf(window);
+    window.move(twips.pixelsX(left), twips.pixelsY(top));
 }
 
 void setFrameWidthTwips(QWidget& window, double width, const QMargins& expected)
 {
     const QMargins frame = frameOf(window, expected);
-    window.resize(std::max(0, pixelsX(width) - frame.left() - frame.right()), window.height());
+    window.resize(std::max(0, twipsPerPixelOf(window).pixelsX(width) - frame.left() - frame.right()), window.height());
 }
 
 void setFrameHeightTwips(QWidget& window, double height, const QMargins& expected)
 {
     const QMargins frame = frameOf(window, expected);
-    window.resize(window.width(), std::max(0, pixelsY(height) - frame.top() - frame.bottom()));
+    window.resize(window.width(), std::max(0, twipsPerPixelOf(window).pixelsY(height) - frame.top() - frame.bottom()));
 }

@@ -81,12 +81,12 @@ SurfaceHandle PictureBox::hdc() const
 
 double PictureBox::containerUnitsX() const
 {
-    return unitsPerPixelX(containerScaleMode(parentWidget()));
+    return unitsPerPixelX(containerScaleMode(parentWidget()), *this);
 }
 
 double PictureBox::containerUnitsY() const
 {
-    return unitsPerPixelY(containerScaleMode(parentWidget()));
+    return unitsPerPixelY(containerScaleMode(parentWidget()), *this);
 }
 
 int PictureBox::borderPixels() const
@@ -250,12 +250,12 @@ void PictureBox::setScaleMode(std::int16_t scaleMode)
 
 double PictureBox::scaleWidth() const
 {
-    return std::max(0, width() - 2 * borderPixels()) * unitsPerPixelX(m_scaleMode);
+    return std::max(0, width() - 2 * borderPixels()) * unitsPerPixelX(m_scaleMode, *this);
 }
 
 double PictureBox::scaleHeight() const
 {
-    return std::max(0, height() - 2 * borderPixels()) * unitsPerPixelY(m_scaleMode);
+    return std::max(0, height() - 2 * borderPixels()) * unitsPerPixelY(m_scaleMode, *this);
 }
 
 void PictureBox::setPicture(const QImage& picture)
@@ -303,12 +303,12 @@ void PictureBox::cls()
 
 int PictureBox::pixelX(double units) const
 {
-    return roundToInt32(units / unitsPerPixelX(m_scaleMode));
+    return roundToInt32(units / unitsPerPixelX(m_scaleMode, *this));
 }
 
 int PictureBox::pixelY(double units) const
 {
-    return roundToInt32(units / unitsPerPixelY(m_scaleMode));
+    return roundToInt32(units / unitsPerPixelY(m_scaleMode, *this));
 }
 
 void PictureBox::print(const QString& text)
@@ -327,7 +327,7 @@ void PictureBox::print(const QString& text)
         surface.changed(QRect(0, y, pixels.width(), metrics.height()));
     }
     m_currentX = 0.0;
-    m_currentY += metrics.height() * unitsPerPixelY(m_scaleMode);
+    m_currentY += metrics.height() * unitsPerPixelY(m_scaleMode, *this);
 }
 
 void PictureBox::fillBox(double x1, double y1, double x2, double y2, const QColor& colour)

@@ -4,14 +4,14 @@
 
 #include <stdexcept>
 
-double unitsPerPixelX(std::int16_t scaleMode)
+double unitsPerPixelX(std::int16_t scaleMode, const QWidget& control)
 {
-    return scaleMode == ScaleContainer::Pixels ? 1.0 : twipsPerPixelX();
+    return scaleMode == ScaleContainer::Pixels ? 1.0 : twipsPerPixelOf(control).x;
 }
 
-double unitsPerPixelY(std::int16_t scaleMode)
+double unitsPerPixelY(std::int16_t scaleMode, const QWidget& control)
 {
-    return scaleMode == ScaleContainer::Pixels ? 1.0 : twipsPerPixelY();
+    return scaleMode == ScaleContainer::Pixels ? 1.0 : twipsPerPixelOf(control).y;
 }
 
 std::int16_t checkedScaleMode(std::int16_t scaleMode)

@@ -1,20 +1,14 @@
 #include "Twips.h"
 
-#include <QGuiApplication>
+#include "IntegerRules.h"
+
 #include <QScreen>
+#include <QWidget>
 
 namespace {
 
 constexpr double TwipsPerInch = 1440.0;
 constexpr double FallbackTwipsPerPixel = 15.0;
-
-double overrideTwipsPerPixel = 0.0;
-
-QScreen* primaryScreen()
-{
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen()
-                                                                        : nullptr;
-}
 
 double fromDpi(double dpi)
 {
@@ -23,23 +17,28 @@ double fromDpi(double dpi)
 
 } // namespace
 
-double twipsPerPixelX()
+int TwipsPerPixel::pixelsX(double twips) const
 {
-    if (overrideTwipsPerPixel > 0.0)
-        return overrideTwipsPerPixel;
-    const QScreen* screen = primaryScreen();
-    return screen ? fromDpi(screen->logicalDotsPerInchX()) : FallbackTwipsPerPixel;
+    return roundToInt32(twips / x);
 }
 
-double twipsPerPixelY()
+int TwipsPerPixel::pixelsY(double twips) const
 {
-    if (overrideTwipsPerPixel > 0.0)
-        return overrideTwipsPerPixel;
-    const QScreen* screen = primaryScreen();
-    return screen ? fromDpi(screen->logicalDotsPerInchY()) : FallbackTwipsPerPixel;
+    return roundToInt32(twips / y);
 }
 
-void setTwipsPerPixelOverride(double twipsPerPixel)
+TwipsPerPixel twipsPerPixelOfScreen(const QScreen* screen)
 {
-    overrideTwipsPerPixel = twipsPerPixel > 0.0 ? twipsPerPixel : 0.0;
+    if (!screen)
+        return {FallbackTwipsPerPixel, FallbackTwipsPerPixel};
+    return {fromDpi(screen->logicalDotsPerInchX()), fromDpi(screen->logicalDotsPerInchY())};
+}
+
+TwipsPerPixel twipsPerPixelOf(const QWidget& control)
+{
+    const QWidget* window = control.window();
+    const auto* chooser = dynamic_cast<const TwipsWindow*>(window);
+    if (chooser && chooser->chosenTwipsPerPixel())
+        return *chooser->chosenTwipsPerPixel();
+    return twipsPerPixelOfScreen(window->screen());
 }

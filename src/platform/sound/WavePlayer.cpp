@@ -2,21 +2,8 @@
 
 #include "SdlWavePlayer.h"
 
-namespace {
-
-WavePlayer* replacement = nullptr;
-
-} // namespace
-
-WavePlayer& wavePlayer()
+WavePlayer& systemWavePlayer()
 {
-    if (replacement)
-        return *replacement;
     static SdlWavePlayer system;
     return system;
-}
-
-void setWavePlayer(WavePlayer* player)
-{
-    replacement = player;
 }

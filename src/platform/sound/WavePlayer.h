@@ -15,9 +15,5 @@ public:
     virtual bool play(const QByteArray& image) = 0;
 };
 
-// The system's player, made when first used; or the one a test put in its place.
-WavePlayer& wavePlayer();
-
-// Tests give their own player; nullptr gives the system's back. The caller
-// keeps ownership and keeps the player alive while it is set.
-void setWavePlayer(WavePlayer* player);
+// The system's player, made when first used.
+WavePlayer& systemWavePlayer();

@@ -23,5 +23,5 @@ void AutoSizeLabel::setCaption(const QString& caption)
 
 double AutoSizeLabel::widthTwips() const
 {
-    return QLabel::width() * twipsPerPixelX();
+    return QLabel::width() * twipsPerPixelOf(*this).x;
 }
