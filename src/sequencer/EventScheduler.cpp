@@ -8,10 +8,36 @@ void EventScheduler::load(const MidiSong* song)
 {
     m_song = song;
     m_next = 0;
+    m_chase = 0;
+    m_chaseEnd = 0;
     m_position = 0;
     m_end = song ? sampleOf(song->endMicroseconds) : 0;
     m_credit = BurstCredit;
 }
+
+void EventScheduler::seek(std::int64_t sample)
+{
+    if (m_song == nullptr)
+        return;
+    m_position = std::clamp<std::int64_t>(sample, 0, m_end);
+    const auto& events = m_song->events;
+    const auto first = std::partition_point(events.begin(), events.end(), [this](const MidiEvent& event) {
+        return sampleOf(event.microseconds) < m_position;
+    });
+    m_next = static_cast<std::size_t>(first - events.begin());
+    m_chase = 0;
+    m_chaseEnd = m_next;
+}
+
+namespace {
+
+bool isNote(const MidiEvent& event)
+{
+    const int kind = event.status & 0xF0;
+    return kind == 0x80 || kind == 0x90 || kind == 0xA0;
+}
+
+}  // namespace
 
 std::int64_t EventScheduler::costOf(const MidiEvent& event, const MidiSong& song) noexcept
 {
@@ -43,15 +69,23 @@ bool EventScheduler::render(MidiTarget& target, float* left, float* right, int f
     if (playing && m_song != nullptr && m_position <= m_end) {
         const auto& events = m_song->events;
         while (true) {
+            // The cost of the event the credit does not cover yet, or 0.
             std::int64_t cost = 0;
-            while (m_next < events.size() && sampleOf(events[m_next].microseconds) <= m_position) {
-                cost = costOf(events[m_next], *m_song);
+            const auto sent = [&](const MidiEvent& event) {
+                cost = costOf(event, *m_song);
                 if (cost > m_credit)
-                    break;
+                    return false;
                 m_credit -= cost;
                 cost = 0;
-                target.send(events[m_next++], *m_song);
-            }
+                target.send(event, *m_song);
+                return true;
+            };
+            for (; m_chase < m_chaseEnd; ++m_chase)
+                if (!isNote(events[m_chase]) && !sent(events[m_chase]))
+                    break;
+            while (cost == 0 && m_next < events.size() && sampleOf(events[m_next].microseconds) <= m_position &&
+                   sent(events[m_next]))
+                ++m_next;
             if (cost > 0) {
                 // Held back: the sound goes on while the song's time waits for the credit.
                 if (done == frames)

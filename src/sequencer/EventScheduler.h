@@ -36,6 +36,13 @@ public:
     // The credit starts full.
     void load(const MidiSong* song);
 
+    // Moves the place to `sample` (clamped to the song). Before the next sound of the song,
+    // every event before that place that is not a note is sent again from the song's start
+    // (programs, controllers, pitch bends, pressure, system exclusive), as far as the credit
+    // goes, so that the song goes on with the state in force there; notes are not sent. The
+    // target is expected to have been reset.
+    void seek(std::int64_t sample);
+
     // Renders `frames` frames. While `playing`, the events up to the block's end are sent at
     // their samples, as far as the credit goes, and the position moves on; the position stops
     // at the song's end. Returns true when this call reached the end.
@@ -55,6 +62,9 @@ private:
     int m_sampleRate;
     const MidiSong* m_song = nullptr;
     std::size_t m_next = 0;
+    // The events before the place whose state is still to be restored after a seek.
+    std::size_t m_chase = 0;
+    std::size_t m_chaseEnd = 0;
     std::int64_t m_position = 0;
     std::int64_t m_end = 0;
     std::int64_t m_credit = BurstCredit;

@@ -10,6 +10,7 @@
 // follows the song's sample being heard.
 struct PlayProgress {
     std::uint32_t generation = 0;  // of the song these numbers are about
+    std::uint32_t placement = 0;   // the last load or seek the audio thread has taken
     std::int64_t runFrame = 0;
     std::int64_t runSamples = 0;
     std::int64_t runLength = 0;
@@ -33,6 +34,7 @@ public:
         m_sequence.store(sequence + 1, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_release);
         m_generation.store(progress.generation, std::memory_order_relaxed);
+        m_placement.store(progress.placement, std::memory_order_relaxed);
         m_runFrame.store(progress.runFrame, std::memory_order_relaxed);
         m_runSamples.store(progress.runSamples, std::memory_order_relaxed);
         m_runLength.store(progress.runLength, std::memory_order_relaxed);
@@ -47,6 +49,7 @@ public:
         while (true) {
             const std::uint32_t before = m_sequence.load(std::memory_order_acquire);
             progress.generation = m_generation.load(std::memory_order_relaxed);
+            progress.placement = m_placement.load(std::memory_order_relaxed);
             progress.runFrame = m_runFrame.load(std::memory_order_relaxed);
             progress.runSamples = m_runSamples.load(std::memory_order_relaxed);
             progress.runLength = m_runLength.load(std::memory_order_relaxed);
@@ -61,6 +64,7 @@ public:
 private:
     std::atomic<std::uint32_t> m_sequence{0};
     std::atomic<std::uint32_t> m_generation{0};
+    std::atomic<std::uint32_t> m_placement{0};
     std::atomic<std::int64_t> m_runFrame{0};
     std::atomic<std::int64_t> m_runSamples{0};
     std::atomic<std::int64_t> m_runLength{0};

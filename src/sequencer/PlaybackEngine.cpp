@@ -21,6 +21,8 @@ void PlaybackEngine::load(std::shared_ptr<const MidiSong> song, std::uint32_t ge
         replaced = std::exchange(m_requests.song, std::move(song));
         m_requests.generation = generation;
         m_requests.playing = false;
+        m_requests.placement = ++m_askedPlacement;
+        m_requests.place = 0;
         m_requestedGeneration.store(generation, std::memory_order_release);
     }
 }
@@ -38,6 +40,24 @@ void PlaybackEngine::stop()
     m_requests.playing = false;
     ++m_requests.stops;
 }
+
+void PlaybackEngine::pause()
+{
+    std::lock_guard lock(m_requestsMutex);
+    m_requests.playing = false;
+    ++m_requests.pauses;
+}
+
+void PlaybackEngine::seek(std::int64_t samples)
+{
+    std::lock_guard lock(m_requestsMutex);
+    m_requests.placement = ++m_askedPlacement;
+    m_requests.place = samples;
+}
+
+std::uint32_t PlaybackEngine::placement() const noexcept { return m_askedPlacement; }
+
+void PlaybackEngine::setVolume(float volume) { m_volume.store(volume, std::memory_order_relaxed); }
 
 std::uint32_t PlaybackEngine::endedGeneration() const noexcept { return m_progress.load().endedPlayGeneration; }
 
@@ -67,6 +87,19 @@ bool PlaybackEngine::takeRequests() noexcept
         m_muted = true;
         m_dropPending = true;
     }
+    if (m_requests.pauses != m_pauses) {
+        m_pauses = m_requests.pauses;
+        m_playing = false;
+        m_soundsOffPending = true;
+        m_muted = true;
+        m_dropPending = true;
+    }
+    if (m_requests.placement != m_placement) {
+        m_placement = m_requests.placement;
+        m_scheduler.seek(m_requests.place);
+        m_resetPending = true;
+        m_dropPending = true;
+    }
     if (m_requests.playing && m_requests.playGeneration != m_playGeneration) {
         m_playGeneration = m_requests.playGeneration;
         m_playing = true;
@@ -88,14 +121,24 @@ Rendered PlaybackEngine::render(float* left, float* right, int frames) noexcept
         return {};
     }
     SynthesizerTarget& target = use.target();
+    if (const float volume = m_volume.load(std::memory_order_relaxed); volume != m_appliedVolume) {
+        target.setVolume(volume);
+        m_appliedVolume = volume;
+    }
     if (m_resetPending) {
         target.reset();
         m_resetPending = false;
         m_silencePending = false;
+        m_soundsOffPending = false;
     }
     if (m_silencePending) {
         target.silence();
         m_silencePending = false;
+        m_soundsOffPending = false;
+    }
+    if (m_soundsOffPending) {
+        target.soundsOff();
+        m_soundsOffPending = false;
     }
     const std::int64_t before = m_scheduler.positionSamples();
     const bool reachedEnd = m_scheduler.render(target, left, right, frames, m_playing && m_song);
@@ -110,6 +153,13 @@ Rendered PlaybackEngine::render(float* left, float* right, int frames) noexcept
         m_run = PlayProgress{};
         m_run.generation = m_generation;
         m_run.runFrame = firstFrame;
+    }
+    if (m_run.placement != m_placement) {
+        // A new place starts a run of its own, heard from the next frame on.
+        m_run.placement = m_placement;
+        m_run.runFrame = firstFrame;
+        m_run.runSamples = before;
+        m_run.runLength = 0;
     }
     if (advanced > 0) {
         // A run goes on only where this block follows it in both frames and samples.

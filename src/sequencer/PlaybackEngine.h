@@ -28,9 +28,18 @@ public:
     PlaybackEngine(Synthesizer& synthesizer, int sampleRate, std::function<void(std::uint32_t)> ended);
 
     // Device's thread. A null song closes; `generation` names what position() reports on.
+    // Play goes on from the place, where stop and pause leave it: stop also resets the
+    // controllers, pause keeps them. A seek moves the place, and the song goes on from there
+    // with the state in force there, from a reset synthesizer. Each load and seek is counted
+    // in placement(), which progress() carries once the audio thread has taken it.
     void load(std::shared_ptr<const MidiSong> song, std::uint32_t generation);
     void play(std::uint32_t playGeneration);
     void stop();
+    void pause();
+    void seek(std::int64_t samples);
+    std::uint32_t placement() const noexcept;
+    // The synthesizer's loudness, 0 to 1, from the next block on, for this song and the next.
+    void setVolume(float volume);
 
     // The last play generation that reached its end.
     std::uint32_t endedGeneration() const noexcept;
@@ -49,6 +58,9 @@ private:
         std::uint32_t generation = 0;
         std::uint32_t playGeneration = 0;
         std::uint32_t stops = 0;
+        std::uint32_t pauses = 0;
+        std::uint32_t placement = 0;
+        std::int64_t place = 0;
         bool playing = false;
     };
 
@@ -63,6 +75,8 @@ private:
 
     std::atomic<std::uint32_t> m_requestedGeneration{0};
     PlayProgressCell m_progress;
+    std::atomic<float> m_volume{1.0f};
+    std::uint32_t m_askedPlacement = 0;  // the device's thread's own
 
     // The audio thread's own.
     EventScheduler m_scheduler;
@@ -70,9 +84,13 @@ private:
     std::uint32_t m_generation = 0;
     std::uint32_t m_playGeneration = 0;
     std::uint32_t m_stops = 0;
+    std::uint32_t m_pauses = 0;
+    std::uint32_t m_placement = 0;
+    float m_appliedVolume = -1.0f;
     bool m_playing = false;
     bool m_resetPending = false;
     bool m_silencePending = false;
+    bool m_soundsOffPending = false;
     bool m_dropPending = false;
     std::int64_t m_frames = 0;  // rendered since the output attached this engine
     PlayProgress m_run;

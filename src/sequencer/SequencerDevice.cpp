@@ -9,6 +9,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <exception>
 
@@ -74,6 +75,10 @@ void SequencerDevice::setCommand(const QString& command)
             open();
         else if (command.compare(QLatin1String("Play"), Qt::CaseInsensitive) == 0)
             play();
+        else if (command.compare(QLatin1String("Pause"), Qt::CaseInsensitive) == 0)
+            pause();
+        else if (command.compare(QLatin1String("Seek"), Qt::CaseInsensitive) == 0)
+            seek();
     } catch (const std::exception&) {
         // A command that cannot be carried out leaves the device as it was; callers never ask.
     }
@@ -98,6 +103,7 @@ void SequencerDevice::open()
     m_errorMessage.clear();
     m_open = true;
     m_playing = false;
+    m_paused = false;
     m_stoppedAt = 0;
     m_lastPosition = 0;
     m_lengthMs = static_cast<std::int32_t>((song->endMicroseconds + 500) / 1000);
@@ -116,6 +122,7 @@ void SequencerDevice::close()
         return;
     m_open = false;
     m_playing = false;
+    m_paused = false;
     m_lengthMs = 0;
     m_endTimer.stop();
     m_engine->load(nullptr, ++m_openGeneration);
@@ -126,10 +133,14 @@ void SequencerDevice::stop()
 {
     if (!m_open)
         return;
+    const std::int64_t heard = heardSamples();
     m_stoppedAt = position();
     m_playing = false;
+    m_paused = false;
     m_endTimer.stop();
     m_engine->stop();
+    // What was rendered but dropped unheard is played again after the next Play.
+    m_engine->seek(heard);
     m_output->refresh();
 }
 
@@ -138,14 +149,64 @@ void SequencerDevice::play()
     if (!m_open || mode() == ModePlaying)
         return;
     m_playing = true;
+    m_paused = false;
     m_engine->play(++m_playGeneration);
     m_output->refresh();
 }
+
+void SequencerDevice::pause()
+{
+    if (mode() != ModePlaying)
+        return;
+    const std::int64_t heard = heardSamples();
+    m_stoppedAt = position();
+    m_playing = false;
+    m_paused = true;
+    m_endTimer.stop();
+    m_engine->pause();
+    m_engine->seek(heard);
+    m_output->refresh();
+}
+
+void SequencerDevice::seek()
+{
+    if (!m_open)
+        return;
+    const std::int32_t ms = std::clamp(m_to, 0, m_lengthMs);
+    const bool playing = mode() == ModePlaying;
+    m_stoppedAt = ms;
+    m_lastPosition = ms;
+    m_endTimer.stop();
+    m_engine->seek(std::min(EventScheduler::sampleAt(std::int64_t{ms} * 1000, m_output->sampleRate()), m_endSamples));
+    // Playing goes on under a play of its own, so that an end rendered before the seek does
+    // not count; a file that had ended stays stopped at its new place.
+    if (playing)
+        m_engine->play(++m_playGeneration);
+    else
+        m_playing = false;
+    m_output->refresh();
+}
+
+void SequencerDevice::setTo(std::int32_t ms) { m_to = ms; }
+
+std::int32_t SequencerDevice::to() const { return m_to; }
+
+void SequencerDevice::setVolume(double volume)
+{
+    if (std::isnan(volume))
+        return;
+    m_volume = std::clamp(volume, 0.0, 1.0);
+    m_engine->setVolume(static_cast<float>(m_volume));
+}
+
+double SequencerDevice::volume() const { return m_volume; }
 
 std::int32_t SequencerDevice::mode() const
 {
     if (!m_open)
         return ModeNotOpen;
+    if (m_paused)
+        return ModePaused;
     if (m_playing && !endHeard())
         return ModePlaying;
     // The end may be found heard here before the timer that waits for it runs.
@@ -167,17 +228,24 @@ std::int32_t SequencerDevice::position() const
 {
     if (!m_open)
         return 0;
-    const std::int32_t position = m_playing ? heardPosition() : m_stoppedAt;
+    // Until the audio thread has taken the last seek, the place asked for is the place.
+    const bool placed = m_engine->progress().placement == m_engine->placement();
+    const std::int32_t position = m_playing && placed ? heardPosition() : m_stoppedAt;
     m_lastPosition = std::max(m_lastPosition, position);
     return m_lastPosition;
 }
 
-std::int32_t SequencerDevice::heardPosition() const
+std::int64_t SequencerDevice::heardSamples() const
 {
     const PlayProgress progress = m_engine->progress();
-    if (progress.generation != m_openGeneration)
-        return 0;
-    const std::int64_t samples = progress.samplesAt(m_output->heardFrames());
+    if (progress.generation != m_openGeneration || progress.placement != m_engine->placement())
+        return EventScheduler::sampleAt(std::int64_t{m_stoppedAt} * 1000, m_output->sampleRate());
+    return progress.samplesAt(m_output->heardFrames());
+}
+
+std::int32_t SequencerDevice::heardPosition() const
+{
+    const std::int64_t samples = heardSamples();
     if (samples >= m_endSamples)
         return m_lengthMs;
     const int rate = m_output->sampleRate();

@@ -11,7 +11,8 @@ class AudioOutput;
 class PlaybackEngine;
 class Synthesizer;
 
-// The MIDI sequencer the player drives: a file name, four commands and three numbers.
+// The MIDI sequencer the player drives: a file name, its commands and three numbers, and for
+// the desktop's media controls a place to seek to and a volume.
 // All members are called on the device's (the window's) thread; none of them throws, and
 // none blocks for more than a few milliseconds except "Open", which reads the whole file.
 // The music is rendered on the audio output's thread, which never waits for this one.
@@ -21,6 +22,7 @@ public:
     static constexpr std::int32_t ModeNotOpen = 524;
     static constexpr std::int32_t ModeStopped = 525;   // open, at its end (or stopped)
     static constexpr std::int32_t ModePlaying = 526;
+    static constexpr std::int32_t ModePaused = 529;    // open, silent, keeping its place
 
     // Why the last "Open" failed, as error() reports it; ErrorNone once a file has opened.
     static constexpr std::int32_t ErrorNone = 0;
@@ -44,8 +46,21 @@ public:
     void setFileName(const QString& path);
     QString fileName() const;
 
-    // "Stop", "Close", "Open", "Play": carried out when set; anything else is ignored.
+    // "Stop", "Close", "Open", "Play", "Pause", "Seek": carried out when set; anything else
+    // is ignored. "Pause" while playing silences at once and keeps the place; "Play" goes on
+    // from the place, after "Pause" as after "Stop". "Seek" moves the place to to(), within the
+    // file: playing goes on from there at once, with the programs, controllers and system
+    // exclusive state in force there; paused or stopped, the device stays so.
     void setCommand(const QString& command);
+
+    // Milliseconds, for "Seek".
+    void setTo(std::int32_t ms);
+    std::int32_t to() const;
+
+    // The synthesizer's loudness, 0 to 1 (clamped; 1 at start), at once and for every file
+    // after; not a number leaves it as it is.
+    void setVolume(double volume);
+    double volume() const;
 
     std::int32_t mode() const;
     std::int32_t length() const;    // milliseconds of playing time: the time of the file's last event
@@ -68,8 +83,13 @@ private:
     void close();
     void stop();
     void play();
+    void pause();
+    void seek();
     void deliverEnd(std::uint32_t playGeneration);
     bool endHeard() const;
+    // The song's sample being heard; where nothing of the song's place has been heard yet,
+    // the place it waits at.
+    std::int64_t heardSamples() const;
     std::int32_t heardPosition() const;
 
     std::shared_ptr<AudioOutput> m_output;
@@ -79,6 +99,9 @@ private:
     QString m_fileName;
     bool m_open = false;
     bool m_playing = false;
+    bool m_paused = false;
+    std::int32_t m_to = 0;
+    double m_volume = 1.0;
     std::uint32_t m_openGeneration = 0;
     std::uint32_t m_playGeneration = 0;
     std::int32_t m_lengthMs = 0;

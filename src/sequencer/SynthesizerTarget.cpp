@@ -4,12 +4,36 @@
 
 #include <algorithm>
 
-void SynthesizerTarget::attach(FluidSynthHandles* fluid) noexcept { m_fluid = fluid; }
+void SynthesizerTarget::attach(FluidSynthHandles* fluid) noexcept
+{
+    m_fluid = fluid;
+    if (m_fluid) {
+        m_fullGain = m_fluid->api.fluid_synth_get_gain(m_fluid->synth);
+        applyVolume();
+    }
+}
+
+void SynthesizerTarget::setVolume(float volume) noexcept
+{
+    m_volume = volume;
+    applyVolume();
+}
+
+void SynthesizerTarget::applyVolume() noexcept
+{
+    // FluidSynth applies a new gain to the voices already sounding too.
+    if (m_fluid)
+        m_fluid->api.fluid_synth_set_gain(m_fluid->synth, m_fullGain * m_volume);
+}
 
 void SynthesizerTarget::reset() noexcept
 {
-    if (m_fluid)
+    if (m_fluid) {
+        // The reset leaves the voices sounding on (and drops a kill asked for before it), so
+        // they are silenced after it; the effects' buffers it has cleared.
         m_fluid->api.fluid_synth_system_reset(m_fluid->synth);
+        m_fluid->api.fluid_synth_all_sounds_off(m_fluid->synth, -1);
+    }
 }
 
 void SynthesizerTarget::silence() noexcept
@@ -22,6 +46,12 @@ void SynthesizerTarget::silence() noexcept
     const int channels = api.fluid_synth_count_midi_channels(synth);
     for (int channel = 0; channel < channels; ++channel)
         api.fluid_synth_cc(synth, channel, 121, 0);
+}
+
+void SynthesizerTarget::soundsOff() noexcept
+{
+    if (m_fluid)
+        m_fluid->api.fluid_synth_all_sounds_off(m_fluid->synth, -1);
 }
 
 void SynthesizerTarget::send(const MidiEvent& event, const MidiSong& song) noexcept

@@ -11,14 +11,23 @@ class SynthesizerTarget final : public MidiTarget {
 public:
     void attach(FluidSynthHandles* fluid) noexcept;
 
-    // Back to the state after power-on: programs, controllers, effects, no sound.
+    // Back to the state after power-on: programs, controllers, effects, no sound, at once.
     void reset() noexcept;
     // All sound off and controllers reset on every channel, at once.
     void silence() noexcept;
+    // All sound off on every channel, at once; the controllers stay as they are.
+    void soundsOff() noexcept;
+    // The loudness, 0 to 1, as a share of FluidSynth's own gain; kept for a synthesizer
+    // attached later.
+    void setVolume(float volume) noexcept;
 
     void send(const MidiEvent& event, const MidiSong& song) noexcept override;
     void write(float* left, float* right, int frames) noexcept override;
 
 private:
+    void applyVolume() noexcept;
+
     FluidSynthHandles* m_fluid = nullptr;
+    float m_fullGain = 0.0f;  // FluidSynth's gain as it was set up
+    float m_volume = 1.0f;
 };

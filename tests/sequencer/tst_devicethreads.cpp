@@ -211,7 +211,7 @@ void DeviceThreadsTest::theDeviceGoesWhileTheAudioThreadPlays()
     QTRY_COMPARE_WITH_TIMEOUT(notifies.count(), 1, 10000);
 }
 
-// What "Open", "Play", "Stop" and "Close" ask of the engine and the synthesizer, and the
+// What "Open", "Play", "Stop", "Pause", "Seek", the volume and "Close" ask of the engine and the synthesizer, and the
 // readings of the window's timer, all while a block is being rendered: none may wait for it.
 // The samples the song needs are loaded afterwards, on the synthesizer's own thread.
 void DeviceThreadsTest::theWindowsCallsNeverWaitForABlock()
@@ -227,6 +227,10 @@ void DeviceThreadsTest::theWindowsCallsNeverWaitForABlock()
     engine.play(1);
     engine.stop();
     engine.play(2);
+    engine.pause();
+    engine.seek(4410);
+    engine.setVolume(0.5f);
+    engine.play(3);
     engine.progress();
     engine.endedGeneration();
     engine.load(nullptr, 2);

@@ -15,7 +15,7 @@ class RecordingTarget final : public MidiTarget {
 public:
     void send(const MidiEvent& event, const MidiSong& song) noexcept override
     {
-        sent.push_back({frames, event.data1});
+        sent.push_back({frames, event.data1, event.status});
         spent += EventScheduler::costOf(event, song);
     }
     void write(float* left, float* right, int count) noexcept override
@@ -28,6 +28,7 @@ public:
     struct Sent {
         std::int64_t frame;
         int key;
+        int status;
     };
     std::int64_t frames = 0;
     std::int64_t spent = 0;
@@ -87,6 +88,9 @@ private slots:
     void aFloodOfSystemExclusiveIsSentNoFasterThanTheCreditAndKeepsItsTiming_data();
     void aFloodOfSystemExclusiveIsSentNoFasterThanTheCreditAndKeepsItsTiming();
     void aSystemExclusiveLongerThanABurstStillGoesOut();
+    void aSeekRestoresTheStateBeforeThePlaceWithoutItsNotes();
+    void aSeekIsKeptWithinTheSong_data();
+    void aSeekIsKeptWithinTheSong();
     void denseSongsAreNeverHeldBack_data();
     void denseSongsAreNeverHeldBack();
 };
@@ -221,6 +225,77 @@ void EventSchedulerTest::aSystemExclusiveLongerThanABurstStillGoesOut()
     scheduler.render(target, left.data(), right.data(), 1024, true);
     QCOMPARE(target.sent.size(), std::size_t{2});
     QCOMPARE(target.sent[1].frame, std::int64_t{48});
+}
+
+MidiEvent eventAt(std::int64_t milliseconds, std::uint8_t status, std::uint8_t data1, std::uint8_t data2 = 0)
+{
+    MidiEvent event;
+    event.microseconds = milliseconds * 1000;
+    event.status = status;
+    event.data1 = data1;
+    event.data2 = data2;
+    return event;
+}
+
+void EventSchedulerTest::aSeekRestoresTheStateBeforeThePlaceWithoutItsNotes()
+{
+    MidiSong song;
+    song.sysexBytes = {0x7E, 0x7F, 0x09, 0x01};
+    song.sysexMessages = {{0, 4}};
+    song.events = {eventAt(0, 0xC0, 40), eventAt(0, 0xB0, 7, 100), eventAt(0, 0x90, 60, 100),
+                   eventAt(500, 0x80, 60), eventAt(600, 0xE1, 0, 0x50), eventAt(700, 0xF0, 0),
+                   eventAt(1000, 0xC0, 56), eventAt(1100, 0xA0, 62, 30), eventAt(1200, 0xD0, 20),
+                   eventAt(1500, 0x90, 62, 100), eventAt(2000, 0x90, 64, 100), eventAt(2500, 0x80, 64)};
+    song.endMicroseconds = 3000000;
+    EventScheduler scheduler(48000);
+    scheduler.load(&song);
+    RecordingTarget target;
+    std::vector<float> left(4800), right(4800);
+    scheduler.render(target, left.data(), right.data(), 4800, true);
+    target.sent.clear();
+
+    scheduler.seek(96000);
+    QCOMPARE(scheduler.positionSamples(), std::int64_t{96000});
+    const std::int64_t from = target.frames;
+    while (target.frames < from + 48000)
+        scheduler.render(target, left.data(), right.data(), 4800, true);
+    // Every event before 2 s that is not a note, in order, at once; then the song from 2 s.
+    const std::vector<int> statuses{0xC0, 0xB0, 0xE1, 0xF0, 0xC0, 0xD0, 0x90, 0x80};
+    QCOMPARE(target.sent.size(), statuses.size());
+    for (std::size_t i = 0; i < statuses.size(); ++i)
+        QCOMPARE(target.sent[i].status, statuses[i]);
+    QCOMPARE(target.sent[4].key, 56);
+    for (std::size_t i = 0; i < 7; ++i)
+        QCOMPARE(target.sent[i].frame, from);
+    QCOMPARE(target.sent[7].frame, from + 24000);
+    QCOMPARE(scheduler.positionSamples(), std::int64_t{144000});
+}
+
+void EventSchedulerTest::aSeekIsKeptWithinTheSong_data()
+{
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<qint64>("place");
+    QTest::newRow("before the start") << qint64{-100} << qint64{0};
+    QTest::newRow("past the end") << qint64{1000000} << qint64{9600};
+    QTest::newRow("onto an event's sample") << qint64{48} << qint64{48};
+}
+
+void EventSchedulerTest::aSeekIsKeptWithinTheSong()
+{
+    QFETCH(qint64, to);
+    QFETCH(qint64, place);
+    const MidiSong song = songOfThreeNotes();
+    EventScheduler scheduler(48000);
+    scheduler.load(&song);
+    scheduler.seek(to);
+    QCOMPARE(scheduler.positionSamples(), place);
+    RecordingTarget target;
+    std::vector<float> left(64), right(64);
+    scheduler.render(target, left.data(), right.data(), 64, true);
+    // The notes at the place itself sound; those before it do not.
+    for (const RecordingTarget::Sent& sent : target.sent)
+        QVERIFY(scheduler.sampleOf(song.events[static_cast<std::size_t>(sent.key - 60)].microseconds) >= place);
+    QCOMPARE(scheduler.atEnd(), place == scheduler.endSamples());
 }
 
 void EventSchedulerTest::denseSongsAreNeverHeldBack_data()

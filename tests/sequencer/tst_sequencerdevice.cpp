@@ -156,6 +156,7 @@ private slots:
     void stopKeepsThePositionAndPlayGoesOnFromIt();
     void stopLeavesNoHangingNotes();
     void eachOpenStartsFromAResetSynthesizer();
+    void theNextFileDoesNotSoundOnWithThePreviousOnesNotes();
     void playIssuedWhileTheSoundfontLoadsStartsWhenReady();
     void aMissingSoundfontPlaysOnSilently();
     void theSoundfontLoadsOnlyOnceAskedTo();
@@ -350,6 +351,7 @@ void SequencerDeviceTest::commandsInOddOrdersKeepTheRules_data()
     const int notOpen = SequencerDevice::ModeNotOpen;
     const int stopped = SequencerDevice::ModeStopped;
     const int playing = SequencerDevice::ModePlaying;
+    const int paused = SequencerDevice::ModePaused;
     QTest::newRow("Play before Open") << QStringList{"Play", "render"} << notOpen << false;
     QTest::newRow("Stop and Close with nothing open") << QStringList{"Stop", "Close"} << notOpen << false;
     QTest::newRow("Close twice") << QStringList{"open good", "Play", "Close", "Close", "render"} << notOpen << false;
@@ -363,7 +365,17 @@ void SequencerDeviceTest::commandsInOddOrdersKeepTheRules_data()
     QTest::newRow("Stop then Close before the end")
         << QStringList{"open good", "Play", "Stop", "Close", "render"} << notOpen << false;
     QTest::newRow("unknown commands are ignored")
-        << QStringList{"open good", "Pause", "", "Play"} << playing << false;
+        << QStringList{"open good", "Rewind", "", "Play"} << playing << false;
+    QTest::newRow("Pause with nothing open") << QStringList{"Pause", "Seek", "render"} << notOpen << false;
+    QTest::newRow("Pause when not playing does nothing") << QStringList{"open good", "Pause"} << stopped << false;
+    QTest::newRow("Pause, then Play plays on") << QStringList{"open good", "Play", "Pause", "Play"} << playing << false;
+    QTest::newRow("Pause twice stays paused") << QStringList{"open good", "Play", "Pause", "Pause"} << paused << false;
+    QTest::newRow("Stop while paused stops") << QStringList{"open good", "Play", "Pause", "Stop"} << stopped << false;
+    QTest::newRow("Close while paused closes") << QStringList{"open good", "Play", "Pause", "Close"} << notOpen << false;
+    QTest::newRow("paused, the file does not end")
+        << QStringList{"open good", "Play", "Pause", "render"} << paused << false;
+    QTest::newRow("paused after its end, Play ends it again")
+        << QStringList{"open good", "Play", "render", "Pause", "Play", "render"} << stopped << true;
     QTest::newRow("commands in any case") << QStringList{"open good", "play"} << playing << false;
 }
 
@@ -488,6 +500,21 @@ void SequencerDeviceTest::eachOpenStartsFromAResetSynthesizer()
     rig.openAndPlay(plain);
     rig.render(300);
     QVERIFY(rms(rig.output->left()) > AudibleRms);
+}
+
+void SequencerDeviceTest::theNextFileDoesNotSoundOnWithThePreviousOnesNotes()
+{
+    const QString held = writeFile(m_dir, QStringLiteral("held long.mid"), file(0, 96, {track("00903C64 8600803C00")}));
+    const QString quiet = writeFile(m_dir, QStringLiteral("quiet.mid"), file(0, 96, {track("00B00764 8300B00764")}));
+    Rig rig(true);
+    rig.openAndPlay(held);
+    rig.render(500);
+    QVERIFY(rms(rig.output->left()) > AudibleRms);
+    rig.openAndPlay(quiet);
+    rig.render(20);
+    rig.render(300);
+    const float after = std::max(peak(rig.output->left()), peak(rig.output->right()));
+    QVERIFY2(after < SilentPeak, qPrintable(QString::number(after)));
 }
 
 void SequencerDeviceTest::playIssuedWhileTheSoundfontLoadsStartsWhenReady()
