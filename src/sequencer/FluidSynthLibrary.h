@@ -40,6 +40,14 @@
     F(fluid_synth_write_float)          \
     F(fluid_synth_get_gain)             \
     F(fluid_synth_set_gain)
+    F(fluid_synth_get_gain)             \
+    F(fluid_synth_set_gain)             \
+    F(fluid_synth_set_channel_type)     \
+    F(fluid_synth_bank_select)          \
+    F(fluid_synth_activate_octave_tuning) \
+    F(fluid_synth_activate_tuning)      \
+    F(fluid_synth_deactivate_tuning)    \
+    F(fluid_synth_write_float)
 
 struct FluidSynthLibrary {
 #define ORVALLE_FLUIDSYNTH_POINTER(name) decltype(&::name) name = nullptr;

@@ -1,9 +1,12 @@
 #include "ProgramChoices.h"
 
+#include "MidiTranslations.h"
+
 #include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -11,6 +14,9 @@ constexpr int Channels = 16;
 constexpr std::size_t Programs = 128;
 constexpr int DrumChannel = 9;
 constexpr int FirstYamahaDrumBank = 120;
+constexpr int Gm2DrumBank = 120;
+constexpr int Gm2MelodyBank = 121;
+constexpr int XgDrumBank = 127;
 
 // System exclusive bodies as the song keeps them, without F0 and F7.
 struct Sysex {
@@ -24,19 +30,6 @@ Sysex sysexOf(const MidiEvent& event, const MidiSong& song)
 {
     const std::span<const std::uint8_t> body = song.sysexOf(event);
     return {body.data(), body.size()};
-}
-
-// Roland GS "use for rhythm part" (41 dev 42 12 40 1p 15 ...): the channel of part p, or -1.
-int rhythmPartChannel(const Sysex& sysex)
-{
-    if (sysex.length < 8 || sysex.at(0) != 0x41 || sysex.at(2) != 0x42 || sysex.at(3) != 0x12 ||
-        sysex.at(4) != 0x40 || (sysex.at(5) & 0xF0) != 0x10 || sysex.at(6) != 0x15)
-        return -1;
-    const int part = sysex.at(5) & 0x0F;
-    // Part 10 comes first in the numbering; parts 1 to 9 follow, then 11 to 16.
-    if (part == 0)
-        return DrumChannel;
-    return part <= 9 ? part - 1 : part;
 }
 
 bool isYamaha(const Sysex& sysex) { return sysex.length >= 3 && sysex.at(0) == 0x43 && sysex.at(2) == 0x4C; }
@@ -59,9 +52,9 @@ std::vector<ProgramChoice> programChoices(const MidiSong& song)
     bool yamaha = false;
     for (const MidiEvent& event : song.events) {
         const Sysex sysex = sysexOf(event, song);
-        if (const int channel = rhythmPartChannel(sysex); channel >= 0) {
-            mayPlayDrums[static_cast<std::size_t>(channel)] = true;
-            mayPlayTunes[static_cast<std::size_t>(channel)] = true;
+        if (const std::optional<RhythmPart> part = rhythmPartOf(song.sysexOf(event))) {
+            mayPlayDrums[static_cast<std::size_t>(part->channel)] = true;
+            mayPlayTunes[static_cast<std::size_t>(part->channel)] = true;
         }
         yamaha = yamaha || isYamaha(sysex);
     }
@@ -87,9 +80,10 @@ std::vector<ProgramChoice> programChoices(const MidiSong& song)
         case 0xC0: {
             const int program = event.data1;
             const bool yamahaDrums = yamaha && bankHigh[channel] >= FirstYamahaDrumBank;
-            if (mayPlayDrums[channel] || yamahaDrums)
+            const bool drumBank = bankHigh[channel] == Gm2DrumBank || bankHigh[channel] == XgDrumBank;
+            if (mayPlayDrums[channel] || yamahaDrums || drumBank)
                 choose(ProgramChoice::PercussionBank, program);
-            if (mayPlayTunes[channel]) {
+            if (mayPlayTunes[channel] || bankHigh[channel] == Gm2MelodyBank) {
                 choose(bankHigh[channel], program);
                 choose(0, program);
                 if (yamaha)

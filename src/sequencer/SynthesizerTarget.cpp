@@ -3,6 +3,7 @@
 #include "FluidSynthHandles.h"
 
 #include <algorithm>
+#include <iterator>
 
 void SynthesizerTarget::attach(FluidSynthHandles* fluid) noexcept
 {
@@ -24,6 +25,20 @@ void SynthesizerTarget::applyVolume() noexcept
     // FluidSynth applies a new gain to the voices already sounding too.
     if (m_fluid)
         m_fluid->api.fluid_synth_set_gain(m_fluid->synth, m_fullGain * m_volume);
+namespace {
+
+// The tuning program the master tuning is kept in: the last, out of the way of the tunings a
+// song may bring of its own, which count up from the first.
+constexpr int MasterTuningBank = 127;
+constexpr int MasterTuningProgram = 127;
+
+}  // namespace
+
+void SynthesizerTarget::attach(FluidSynthHandles* fluid) noexcept
+{
+    m_fluid = fluid;
+    if (m_fluid)
+        m_gain = m_fluid->api.fluid_synth_get_gain(m_fluid->synth);
 }
 
 void SynthesizerTarget::reset() noexcept
@@ -34,6 +49,10 @@ void SynthesizerTarget::reset() noexcept
         m_fluid->api.fluid_synth_system_reset(m_fluid->synth);
         m_fluid->api.fluid_synth_all_sounds_off(m_fluid->synth, -1);
     }
+    if (!m_fluid)
+        return;
+    m_fluid->api.fluid_synth_system_reset(m_fluid->synth);
+    m_translations.reset(*this);
 }
 
 void SynthesizerTarget::silence() noexcept
@@ -60,6 +79,7 @@ void SynthesizerTarget::send(const MidiEvent& event, const MidiSong& song) noexc
         return;
     const FluidSynthLibrary& api = m_fluid->api;
     fluid_synth_t* synth = m_fluid->synth;
+    m_translations.translate(event, song, *this);
     const int channel = event.status & 0x0F;
     switch (event.status & 0xF0) {
     case 0x80: api.fluid_synth_noteoff(synth, channel, event.data1); break;
@@ -76,6 +96,39 @@ void SynthesizerTarget::send(const MidiEvent& event, const MidiSong& song) noexc
         break;
     default: break;
     }
+}
+
+void SynthesizerTarget::setMasterLevel(double share) noexcept
+{
+    m_fluid->api.fluid_synth_set_gain(m_fluid->synth, static_cast<float>(m_gain * share));
+}
+
+void SynthesizerTarget::setMasterTuning(double cents) noexcept
+{
+    const FluidSynthLibrary& api = m_fluid->api;
+    fluid_synth_t* synth = m_fluid->synth;
+    const int channels = api.fluid_synth_count_midi_channels(synth);
+    if (cents == 0.0) {
+        for (int channel = 0; channel < channels; ++channel)
+            api.fluid_synth_deactivate_tuning(synth, channel, 1);
+        return;
+    }
+    double pitches[12];
+    std::fill(std::begin(pitches), std::end(pitches), cents);
+    api.fluid_synth_activate_octave_tuning(synth, MasterTuningBank, MasterTuningProgram, "master", pitches, 1);
+    for (int channel = 0; channel < channels; ++channel)
+        api.fluid_synth_activate_tuning(synth, channel, MasterTuningBank, MasterTuningProgram, 1);
+}
+
+void SynthesizerTarget::setDrumChannel(int channel, bool drums) noexcept
+{
+    m_fluid->api.fluid_synth_set_channel_type(m_fluid->synth, channel, drums ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+}
+
+void SynthesizerTarget::selectProgram(int channel, int bank, int program) noexcept
+{
+    m_fluid->api.fluid_synth_bank_select(m_fluid->synth, channel, bank);
+    m_fluid->api.fluid_synth_program_change(m_fluid->synth, channel, program);
 }
 
 void SynthesizerTarget::write(float* left, float* right, int frames) noexcept

@@ -144,6 +144,8 @@ private slots:
     void builtFilesPlayForTheirLength();
     void goodFilesSoundWhileNotesPlayAndFallSilentOnStop_data();
     void goodFilesSoundWhileNotesPlayAndFallSilentOnStop();
+    void translatedMessagesChangeWhatIsHeard_data();
+    void translatedMessagesChangeWhatIsHeard();
     void badFilesLeaveNothingOpen_data();
     void badFilesLeaveNothingOpen();
     void aFailedOpenSaysWhy_data();
@@ -265,6 +267,50 @@ void SequencerDeviceTest::goodFilesSoundWhileNotesPlayAndFallSilentOnStop()
     rig.render(200);
     const float after = std::max(peak(rig.output->left()), peak(rig.output->right()));
     QVERIFY2(after < SilentPeak, qPrintable(QString::number(after)));
+}
+
+void SequencerDeviceTest::translatedMessagesChangeWhatIsHeard_data()
+{
+    QTest::addColumn<QByteArray>("translated");  // a note after a message FluidSynth passes over
+    QTest::addColumn<QByteArray>("same");        // what it must sound like, written plainly
+    QTest::addColumn<QByteArray>("other");       // what it sounds like where the message is lost
+    QTest::newRow("GS rhythm part: channel 1 plays drums")
+        << QByteArray("00F00A41104212401115021 8F7 00902464") << QByteArray("00992464") << QByteArray("00902464");
+    QTest::newRow("GM2 drum bank on channel 1")
+        << QByteArray("00B00078 00C000 00902464") << QByteArray("00992464") << QByteArray("00902464");
+    QTest::newRow("GM2 master volume, silent")
+        << QByteArray("00F0077F7F040100 00F7 00903C64") << QByteArray("") << QByteArray("00903C64");
+}
+
+void SequencerDeviceTest::translatedMessagesChangeWhatIsHeard()
+{
+    QFETCH(QByteArray, translated);
+    QFETCH(QByteArray, same);
+    QFETCH(QByteArray, other);
+    // Each on a synthesizer of its own, so that nothing of one rings on into the next.
+    const auto heard = [this](const QByteArray& events) {
+        Rig rig(true);
+        if (!rig.device->waitUntilReady(30000))
+            return std::vector<float>{};
+        const QString path = writeFile(m_dir, QStringLiteral("translated.mid"),
+                                       file(0, 96, {track((events.isEmpty() ? "" : events + " 60FF0100").constData())}));
+        rig.openAndPlay(path);
+        rig.render(400);
+        return rig.output->left();
+    };
+    const std::vector<float> translatedSound = heard(translated);
+    const std::vector<float> sameSound = heard(same);
+    const std::vector<float> otherSound = heard(other);
+    QVERIFY2(rms(otherSound) > AudibleRms, "the plain note sounds");
+    QCOMPARE(translatedSound.size(), sameSound.size());
+    double differenceFromSame = 0.0;
+    double differenceFromOther = 0.0;
+    for (std::size_t i = 0; i < translatedSound.size(); ++i) {
+        differenceFromSame = std::max(differenceFromSame, double(std::abs(translatedSound[i] - sameSound[i])));
+        differenceFromOther = std::max(differenceFromOther, double(std::abs(translatedSound[i] - otherSound[i])));
+    }
+    QVERIFY2(differenceFromSame < SilentPeak, qPrintable(QString::number(differenceFromSame)));
+    QVERIFY2(differenceFromOther > 100 * SilentPeak, qPrintable(QString::number(differenceFromOther)));
 }
 
 void SequencerDeviceTest::badFilesLeaveNothingOpen_data()

@@ -1,0 +1,150 @@
+#include "MidiBytes.h"
+#include "MidiFileReader.h"
+#include "MidiTranslations.h"
+
+#include <QStringList>
+#include <QTest>
+
+using namespace midibytes;
+
+namespace {
+
+// Writes down what the translations ask for, one line a request.
+class RecordingTarget final : public TranslationTarget {
+public:
+    QStringList requests;
+
+    void setMasterLevel(double share) noexcept override
+    {
+        requests.append(QStringLiteral("level %1").arg(share, 0, 'f', 3));
+    }
+    void setMasterTuning(double cents) noexcept override
+    {
+        requests.append(QStringLiteral("tuning %1").arg(cents, 0, 'f', 2));
+    }
+    void setDrumChannel(int channel, bool drums) noexcept override
+    {
+        requests.append(QStringLiteral("channel %1 %2").arg(channel).arg(drums ? "drums" : "tunes"));
+    }
+    void selectProgram(int channel, int bank, int program) noexcept override
+    {
+        requests.append(QStringLiteral("channel %1 bank %2 program %3").arg(channel).arg(bank).arg(program));
+    }
+};
+
+// The requests the events of one track make, after the reset every song starts from.
+QStringList requestsOf(const char* hexEvents)
+{
+    const MidiSong song = MidiFileReader::readBytes(file(0, 96, {track(hexEvents)}));
+    MidiTranslations translations;
+    RecordingTarget target;
+    translations.reset(target);
+    target.requests.clear();
+    for (const MidiEvent& event : song.events)
+        translations.translate(event, song, target);
+    return target.requests;
+}
+
+}  // namespace
+
+class MidiTranslationsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void eachMessageAsksForWhatFluidSynthOffers_data();
+    void eachMessageAsksForWhatFluidSynthOffers();
+    void aResetTellsTheStateAfterPowerOn();
+    void rhythmPartsNamePartTenFirst_data();
+    void rhythmPartsNamePartTenFirst();
+};
+
+void MidiTranslationsTest::eachMessageAsksForWhatFluidSynthOffers_data()
+{
+    QTest::addColumn<QByteArray>("events");
+    QTest::addColumn<QStringList>("requests");
+
+    QTest::newRow("GM2 master volume, half") << QByteArray("00F0077F7F040100 40F7") << QStringList{"level 0.500"};
+    QTest::newRow("GM2 master volume, silent") << QByteArray("00F0077F7F040100 00F7") << QStringList{"level 0.000"};
+    QTest::newRow("GM2 master volume, full, any device")
+        << QByteArray("00F0077F10 04017F 7FF7") << QStringList{"level 1.000"};
+    QTest::newRow("master fine tuning, half a semitone up")
+        << QByteArray("00F0077F7F040300 60F7") << QStringList{"tuning 50.00"};
+    QTest::newRow("master fine tuning, lowest") << QByteArray("00F0077F7F040300 00F7") << QStringList{"tuning -100.00"};
+    QTest::newRow("master coarse tuning, two semitones up, the low byte ignored")
+        << QByteArray("00F0077F7F04047F 42F7") << QStringList{"tuning 200.00"};
+    QTest::newRow("coarse and fine tuning add up")
+        << QByteArray("00F0077F7F040400 3EF7 00F0077F7F040300 60F7")
+        << QStringList{"tuning -200.00", "tuning -150.00"};
+    QTest::newRow("GS rhythm part: channel 1 plays drums at once")
+        << QByteArray("00C003 00F00A41104212401115021 8F7")
+        << QStringList{"channel 0 drums", "channel 0 bank 0 program 3"};
+    QTest::newRow("GS rhythm part: channel 10 plays its program as a tune")
+        << QByteArray("00B9000 8 00C905 00F00A411042124010150 01BF7")
+        << QStringList{"channel 9 tunes", "channel 9 bank 8 program 5"};
+    QTest::newRow("GS rhythm part already in force changes nothing")
+        << QByteArray("00F00A41104212401015011AF7") << QStringList{};
+    QTest::newRow("GM2 drum bank on channel 3, then a melody bank")
+        << QByteArray("00B20078 00C210 00B20079 00C211")
+        << QStringList{"channel 2 drums", "channel 2 tunes"};
+    QTest::newRow("XG drum bank, then bank 0 back to what the channel was")
+        << QByteArray("00B3007F 00C300 00B30000 00C300")
+        << QStringList{"channel 3 drums", "channel 3 tunes"};
+    QTest::newRow("a drum bank takes effect at the program change, not before")
+        << QByteArray("00B40078 00943C40") << QStringList{};
+    QTest::newRow("GM2 melody bank on channel 10") << QByteArray("00B90079 00C900") << QStringList{"channel 9 tunes"};
+    QTest::newRow("GM System On undoes what was changed, and only that")
+        << QByteArray("00F0077F7F040100 40F7 00B20078 00C200 00F0057E7F0901F7")
+        << QStringList{"level 0.500", "channel 2 drums", "level 1.000", "channel 2 tunes"};
+    QTest::newRow("GS Reset undoes a tuning")
+        << QByteArray("00F0077F7F040300 60F7 00F00A41104212400 07F0041F7")
+        << QStringList{"tuning 50.00", "tuning 0.00"};
+    QTest::newRow("XG System On undoes a rhythm part")
+        << QByteArray("00F00A41104212401115021 8F7 00F008431 04C00007E00F7")
+        << QStringList{"channel 0 drums", "channel 0 bank 0 program 0", "channel 0 tunes"};
+    QTest::newRow("every other event is left as it is")
+        << QByteArray("00903C40 00B00740 00C005 00E00040 00F0077F7F040200 40F7 00F00541104212F7 00F0057E7F0601F7")
+        << QStringList{};
+}
+
+void MidiTranslationsTest::eachMessageAsksForWhatFluidSynthOffers()
+{
+    QFETCH(QByteArray, events);
+    QFETCH(QStringList, requests);
+    QCOMPARE(requestsOf(events.replace(' ', "").constData()), requests);
+}
+
+void MidiTranslationsTest::aResetTellsTheStateAfterPowerOn()
+{
+    MidiTranslations translations;
+    RecordingTarget target;
+    translations.reset(target);
+    QStringList expected{"level 1.000", "tuning 0.00"};
+    for (int channel = 0; channel < 16; ++channel)
+        expected.append(QStringLiteral("channel %1 %2").arg(channel).arg(channel == 9 ? "drums" : "tunes"));
+    QCOMPARE(target.requests, expected);
+}
+
+void MidiTranslationsTest::rhythmPartsNamePartTenFirst_data()
+{
+    QTest::addColumn<int>("part");
+    QTest::addColumn<int>("channel");
+    QTest::newRow("part nibble 0 is channel 10") << 0 << 9;
+    QTest::newRow("1 is channel 1") << 1 << 0;
+    QTest::newRow("9 is channel 9") << 9 << 8;
+    QTest::newRow("A is channel 11") << 10 << 10;
+    QTest::newRow("F is channel 16") << 15 << 15;
+}
+
+void MidiTranslationsTest::rhythmPartsNamePartTenFirst()
+{
+    QFETCH(int, part);
+    QFETCH(int, channel);
+    const std::uint8_t message[] = {0x41, 0x10, 0x42, 0x12, 0x40, static_cast<std::uint8_t>(0x10 | part), 0x15, 0x01};
+    const std::optional<RhythmPart> rhythm = rhythmPartOf(message);
+    QVERIFY(rhythm.has_value());
+    QCOMPARE(rhythm->channel, channel);
+    QVERIFY(rhythm->drums);
+    QVERIFY(!rhythmPartOf(std::span(message).first(7)).has_value());
+}
+
+QTEST_APPLESS_MAIN(MidiTranslationsTest)
+#include "tst_miditranslations.moc"
