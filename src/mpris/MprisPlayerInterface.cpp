@@ -7,6 +7,9 @@
 #include <QDBusObjectPath>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QString TrackPathPrefix = QStringLiteral("/org/orvalle/Orvalle/Track/");
@@ -18,7 +21,7 @@ struct PlainMethod {
 };
 constexpr PlainMethod PlainMethods[] = {
     {"Play", &PlayerFace::play},   {"PlayPause", &PlayerFace::playPause},
-    {"Pause", &PlayerFace::stop},  {"Stop", &PlayerFace::stop},
+    {"Pause", &PlayerFace::pause}, {"Stop", &PlayerFace::stop},
     {"Next", &PlayerFace::next},   {"Previous", &PlayerFace::previous},
 };
 
@@ -67,7 +70,7 @@ QString MprisPlayerInterface::introspection() const
         "    <property name=\"Rate\" type=\"d\" access=\"read\"/>\n"
         "    <property name=\"Shuffle\" type=\"b\" access=\"readwrite\"/>\n"
         "    <property name=\"Metadata\" type=\"a{sv}\" access=\"read\"/>\n"
-        "    <property name=\"Volume\" type=\"d\" access=\"read\"/>\n"
+        "    <property name=\"Volume\" type=\"d\" access=\"readwrite\"/>\n"
         "    <property name=\"Position\" type=\"x\" access=\"read\"/>\n"
         "    <property name=\"MinimumRate\" type=\"d\" access=\"read\"/>\n"
         "    <property name=\"MaximumRate\" type=\"d\" access=\"read\"/>\n"
@@ -89,7 +92,7 @@ QVariantMap MprisPlayerInterface::properties() const
         {QStringLiteral("Rate"), 1.0},
         {QStringLiteral("Shuffle"), m_face.playMode(PlayerFace::PlayMode::Random)},
         {QStringLiteral("Metadata"), metadata()},
-        {QStringLiteral("Volume"), 1.0},
+        {QStringLiteral("Volume"), m_face.volume()},
         {QStringLiteral("Position"), static_cast<qlonglong>(m_face.positionMs()) * 1000},
         {QStringLiteral("MinimumRate"), 1.0},
         {QStringLiteral("MaximumRate"), 1.0},
@@ -97,15 +100,24 @@ QVariantMap MprisPlayerInterface::properties() const
         {QStringLiteral("CanGoPrevious"), entries},
         {QStringLiteral("CanPlay"), entries},
         {QStringLiteral("CanPause"), true},
-        {QStringLiteral("CanSeek"), false},
+        {QStringLiteral("CanSeek"), true},
         {QStringLiteral("CanControl"), true},
     };
 }
 
 QString MprisPlayerInterface::playbackStatus() const
 {
-    return m_face.status() == PlayerFace::Status::Playing ? QStringLiteral("Playing")
-                                                          : QStringLiteral("Stopped");
+    switch (m_face.status()) {
+    case PlayerFace::Status::Playing: return QStringLiteral("Playing");
+    case PlayerFace::Status::Paused: return QStringLiteral("Paused");
+    case PlayerFace::Status::Stopped: break;
+    }
+    return QStringLiteral("Stopped");
+}
+
+QString MprisPlayerInterface::trackId() const
+{
+    return TrackPathPrefix + QString::number(m_face.entry());
 }
 
 // Without Repeat the list wraps round from its last entry to its first, so
@@ -119,11 +131,10 @@ QString MprisPlayerInterface::loopStatus() const
 
 QVariantMap MprisPlayerInterface::metadata() const
 {
-    if (m_face.status() != PlayerFace::Status::Playing)
+    if (m_face.status() == PlayerFace::Status::Stopped)
         return {};
     QVariantMap data;
-    data.insert(QStringLiteral("mpris:trackid"),
-                QVariant::fromValue(QDBusObjectPath(TrackPathPrefix + QString::number(m_face.entry()))));
+    data.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId())));
     data.insert(QStringLiteral("xesam:title"), m_face.title());
     data.insert(QStringLiteral("xesam:url"),
                 QUrl::fromLocalFile(m_face.filePath()).toString(QUrl::FullyEncoded));
@@ -144,17 +155,10 @@ QDBusMessage MprisPlayerInterface::call(const QDBusMessage& message)
         (m_face.*plain.request)();
         return message.createReply();
     }
-    if (method == QLatin1String("Seek")) {
-        if (message.signature() != QLatin1String("x"))
-            return invalidArguments(message, QStringLiteral("Seek takes an offset (x)"));
-        return message.createReply();
-    }
-    if (method == QLatin1String("SetPosition")) {
-        if (message.signature() != QLatin1String("ox"))
-            return invalidArguments(message,
-                                    QStringLiteral("SetPosition takes a track and a position (ox)"));
-        return message.createReply();
-    }
+    if (method == QLatin1String("Seek"))
+        return seek(message);
+    if (method == QLatin1String("SetPosition"))
+        return setPosition(message);
     if (method == QLatin1String("OpenUri"))
         return openUri(message);
     return {};
@@ -174,6 +178,37 @@ QDBusMessage MprisPlayerInterface::openUri(const QDBusMessage& message)
     return message.createReply();
 }
 
+// Back before the beginning starts the file again; on past its end goes to
+// the next entry, as MPRIS asks. Nothing while stopped.
+QDBusMessage MprisPlayerInterface::seek(const QDBusMessage& message)
+{
+    if (message.signature() != QLatin1String("x"))
+        return invalidArguments(message, QStringLiteral("Seek takes an offset in microseconds (x)"));
+    if (!m_face.fileOpen())
+        return message.createReply();
+    const qlonglong offsetMs = message.arguments().constFirst().toLongLong() / 1000;
+    const qlonglong target = std::max<qlonglong>(0, m_face.positionMs() + offsetMs);
+    if (target > m_face.lengthMs())
+        m_face.next();
+    else
+        m_face.seekTo(static_cast<std::int32_t>(target));
+    return message.createReply();
+}
+
+// A place outside the file, or for a track that no longer plays, is let be.
+QDBusMessage MprisPlayerInterface::setPosition(const QDBusMessage& message)
+{
+    if (message.signature() != QLatin1String("ox"))
+        return invalidArguments(message,
+                                QStringLiteral("SetPosition takes a track and a position in microseconds (ox)"));
+    const QString track = message.arguments().at(0).value<QDBusObjectPath>().path();
+    const qlonglong positionUs = message.arguments().at(1).toLongLong();
+    if (m_face.fileOpen() && track == trackId() && positionUs >= 0
+        && positionUs <= static_cast<qlonglong>(m_face.lengthMs()) * 1000)
+        m_face.seekTo(static_cast<std::int32_t>(positionUs / 1000));
+    return message.createReply();
+}
+
 QDBusMessage MprisPlayerInterface::write(const QDBusMessage& message, const QString& property,
                                          const QVariant& value)
 {
@@ -181,6 +216,8 @@ QDBusMessage MprisPlayerInterface::write(const QDBusMessage& message, const QStr
         return writeLoopStatus(message, value);
     if (property == QLatin1String("Shuffle"))
         return writeShuffle(message, value);
+    if (property == QLatin1String("Volume"))
+        return writeVolume(message, value);
     return {};
 }
 
@@ -209,5 +246,14 @@ QDBusMessage MprisPlayerInterface::writeShuffle(const QDBusMessage& message, con
     // As above: writing Random while it is on keeps the shuffle marks.
     if (m_face.playMode(PlayerFace::PlayMode::Random) != on)
         m_face.setPlayMode(PlayerFace::PlayMode::Random, on);
+    return message.createReply();
+}
+
+// Below 0 is silence, as MPRIS asks, and the synthesizer goes no louder than 1.
+QDBusMessage MprisPlayerInterface::writeVolume(const QDBusMessage& message, const QVariant& value)
+{
+    if (!holds(value, QMetaType::fromType<double>()) || std::isnan(value.toDouble()))
+        return invalidArguments(message, QStringLiteral("Volume is a number from 0 to 1 (d)"));
+    m_face.setVolume(std::clamp(value.toDouble(), 0.0, 1.0));
     return message.createReply();
 }

@@ -6,11 +6,10 @@
 
 class PlayerFace;
 
-// org.mpris.MediaPlayer2.Player over the player's face. The player has no
-// pause of its own: Pause stops, as the button does, and a later Play starts
-// the selected file from its beginning. It is offered all the same, so that
-// the one play/pause key of a keyboard or an applet can stop the music.
-// Seeking is not offered, nor a rate or volume of its own.
+// org.mpris.MediaPlayer2.Player over the player's face: play, pause (which
+// keeps the place while the window shows the stopped state), stop, next and
+// previous, seeking within the playing file, the synthesizer's volume for
+// the run, and the two play modes. The rate is always 1.
 class MprisPlayerInterface final : public MprisInterface {
 public:
     explicit MprisPlayerInterface(PlayerFace& face);
@@ -31,6 +30,10 @@ private:
     QString loopStatus() const;
     QVariantMap metadata() const;
     QDBusMessage openUri(const QDBusMessage& message);
+    QDBusMessage seek(const QDBusMessage& message);
+    QDBusMessage setPosition(const QDBusMessage& message);
+    QDBusMessage writeVolume(const QDBusMessage& message, const QVariant& value);
+    QString trackId() const;
     QDBusMessage writeLoopStatus(const QDBusMessage& message, const QVariant& value);
     QDBusMessage writeShuffle(const QDBusMessage& message, const QVariant& value);
 

@@ -17,6 +17,7 @@ MprisService::MprisService(PlayerFace& face, QObject* parent)
     for (const auto& interface : m_interfaces)
         m_told.push_back(announced(*interface));
     connect(&face, &PlayerFace::changed, this, &MprisService::announceChanges);
+    connect(&face, &PlayerFace::seeked, this, &MprisService::announceSeek);
 }
 
 MprisService::~MprisService()
@@ -158,4 +159,14 @@ void MprisService::announceChanges()
         signal << m_interfaces[i]->name() << changed << QStringList();
         m_bus.send(signal);
     }
+}
+
+void MprisService::announceSeek(std::int32_t ms)
+{
+    if (!m_published)
+        return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(MprisNames::ObjectPath, MprisNames::PlayerInterface, QStringLiteral("Seeked"));
+    signal << static_cast<qlonglong>(ms) * 1000;
+    m_bus.send(signal);
 }

@@ -4,6 +4,7 @@
 #include <QDBusVirtualObject>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,8 @@ private:
     QDBusMessage answerProperties(const QDBusMessage& message);
     MprisInterface* interfaceNamed(const QString& name) const;
     void announceChanges();
+    // Seeked: the place moved other than by playing on.
+    void announceSeek(std::int32_t ms);
     QVariantMap announced(const MprisInterface& interface) const;
     void withdraw();
 

@@ -32,29 +32,80 @@ std::int16_t entryNamed(const FileList& list, const QString& name)
 PlayerFace::PlayerFace(frmMAIN& window)
     : QObject(&window), m_window(window)
 {
-    connect(&window, &frmMAIN::playerStateChanged, this, &PlayerFace::changed);
+    connect(&window, &frmMAIN::playerStateChanged, this, [this] {
+        if (m_window.mmcMIDI->mode() == SequencerDevice::ModeNotOpen)
+            m_started.clear();
+        emit changed();
+    });
+    connect(&window, &frmMAIN::fileStarted, this, &PlayerFace::noteFileStarted);
 }
 
 PlayerFace::Status PlayerFace::status() const
 {
-    return m_window.state().flgSTOP == 0 ? Status::Playing : Status::Stopped;
+    if (m_window.state().flgSTOP == 0)
+        return Status::Playing;
+    return m_window.mmcMIDI->mode() == SequencerDevice::ModePaused ? Status::Paused : Status::Stopped;
 }
 
 void PlayerFace::play()
 {
-    if (status() == Status::Stopped)
+    if (status() == Status::Paused)
+        m_window.ResumePlay();
+    else if (status() == Status::Stopped)
         m_window.comMAIN_Click();
+}
+
+void PlayerFace::pause()
+{
+    if (status() == Status::Playing)
+        m_window.PausePlay();
 }
 
 void PlayerFace::playPause()
 {
-    m_window.comMAIN_Click();
+    if (status() == Status::Playing)
+        pause();
+    else
+        play();
 }
 
 void PlayerFace::stop()
 {
-    if (status() == Status::Playing)
-        m_window.comMAIN_Click();
+    if (status() != Status::Stopped)
+        m_window.StopPlay();
+}
+
+bool PlayerFace::seekTo(std::int32_t ms)
+{
+    if (!fileOpen() || ms < 0 || ms > m_window.mmcMIDI->length())
+        return false;
+    m_window.mmcMIDI->setTo(ms);
+    m_window.mmcMIDI->setCommand(QStringLiteral("Seek"));
+    emit seeked(m_window.mmcMIDI->position());
+    return true;
+}
+
+double PlayerFace::volume() const
+{
+    return m_window.mmcMIDI->volume();
+}
+
+void PlayerFace::setVolume(double volume)
+{
+    const double before = m_window.mmcMIDI->volume();
+    m_window.mmcMIDI->setVolume(volume);
+    if (m_window.mmcMIDI->volume() != before)
+        emit changed();
+}
+
+// Starting the file that already plays again is no change of the file, so
+// those who follow the place hear of it as a seek to the beginning.
+void PlayerFace::noteFileStarted()
+{
+    const QString path = m_window.mmcMIDI->fileName();
+    if (path == m_started)
+        emit seeked(0);
+    m_started = path;
 }
 
 void PlayerFace::next()
@@ -152,18 +203,17 @@ std::int16_t PlayerFace::entry() const
 
 QString PlayerFace::title() const
 {
-    return status() == Status::Playing ? m_window.lblFILENAME->caption() : QString();
+    return status() != Status::Stopped ? m_window.lblFILENAME->caption() : QString();
 }
 
 QString PlayerFace::filePath() const
 {
-    return status() == Status::Playing ? m_window.mmcMIDI->fileName() : QString();
+    return status() != Status::Stopped ? m_window.mmcMIDI->fileName() : QString();
 }
 
 bool PlayerFace::fileOpen() const
 {
-    return status() == Status::Playing
-        && m_window.mmcMIDI->mode() != SequencerDevice::ModeNotOpen;
+    return status() != Status::Stopped && m_window.mmcMIDI->mode() != SequencerDevice::ModeNotOpen;
 }
 
 std::int32_t PlayerFace::lengthMs() const

@@ -17,18 +17,30 @@ class PlayerFace : public QObject {
     Q_OBJECT
 public:
     enum class PlayMode { Repeat = 0, Random = 1 };
-    enum class Status { Stopped, Playing };
+    enum class Status { Stopped, Playing, Paused };
 
     explicit PlayerFace(frmMAIN& window);
 
-    // Playing while the button reads "Stop".
+    // Playing while the button reads "Stop"; paused while the button reads
+    // "Play" over a file that keeps its place.
     Status status() const;
-    // As the button while stopped; nothing while playing.
+    // Paused: goes on from the place. Stopped: as the button. Playing: nothing.
     void play();
-    // As the button: stops while playing, plays while stopped.
+    // Silences the playing file at once and keeps its place; the window shows
+    // the stopped state, and its button or a click on an entry plays from the
+    // beginning, as ever. Nothing unless playing.
+    void pause();
+    // Pauses while playing, plays otherwise.
     void playPause();
-    // As the button while playing; nothing while stopped.
+    // As the button while playing; a paused file is stopped as well.
     void stop();
+    // Moves the open file's place to ms, within the file; a playing file
+    // plays on from there, a paused one stays paused. False, with nothing
+    // done, while stopped or for a place outside the file.
+    bool seekTo(std::int32_t ms);
+    // The synthesizer's loudness, 0 to 1, for this run.
+    double volume() const;
+    void setVolume(double volume);
     // The entry after or before the selected one, wrapping round, started as
     // a user's selection is: also while stopped, where nothing selected
     // starts the first or the last entry. Nothing on an empty list.
@@ -53,10 +65,10 @@ public:
     bool hasEntries() const;
     // The selected entry of the file list, -1 for none.
     std::int16_t entry() const;
-    // The playing file's title and full path; empty while stopped.
+    // The playing or paused file's title and full path; empty while stopped.
     QString title() const;
     QString filePath() const;
-    // False while stopped, and while a file that could not be opened "plays".
+    // True while a file plays or is paused.
     bool fileOpen() const;
     // Milliseconds of the open file's playing time, and how far it has come.
     std::int32_t lengthMs() const;
@@ -65,9 +77,15 @@ public:
 signals:
     // Something that an outside caller reads may have changed.
     void changed();
+    // The place moved other than by playing on: a seek, or the file that
+    // plays started again from its beginning (Repeat).
+    void seeked(std::int32_t ms);
 
 private:
     void step(int direction);
+    void noteFileStarted();
 
     frmMAIN& m_window;
+    // The file that last started, while it goes on playing or paused.
+    QString m_started;
 };

@@ -260,6 +260,7 @@ bool frmMAIN::OpenPlay()
         return false;
     }
     mmcMIDI->setCommand(QStringLiteral("Play"));
+    emit fileStarted();
     SetUpTitle(QString());
     emit playerStateChanged();
     return true;

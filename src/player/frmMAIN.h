@@ -42,6 +42,11 @@ public:
     void StopPlay();
     void StartPlay();
     bool OpenPlay();
+    // The media controls' pause: the device keeps its place while the window
+    // shows the stopped state; the resume goes on from the place
+    // (frmMAINPause.cpp).
+    void PausePlay();
+    void ResumePlay();
 
     // The event handlers, each run by its control's event.
     void comMAIN_Click();
@@ -73,6 +78,8 @@ signals:
     // Raised after anything that may have changed what the player shows:
     // playing or stopped, the file that plays, the play modes, the file list.
     void playerStateChanged();
+    // Raised when a file has opened and starts to play from its beginning.
+    void fileStarted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

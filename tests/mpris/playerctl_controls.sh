@@ -1,8 +1,9 @@
 #!/bin/sh
 # Drives the real program with playerctl, as a desktop's media controls would,
 # on a private session bus and a virtual display: play, status, the title of
-# the playing file, next, loop Track, stop, open, a second start handing its
-# file over, a quit that saves the settings, and a start that plays its file.
+# the playing file, next, pause and play, position, volume, loop Track, stop,
+# open, a second start handing its file over, a quit that saves the settings,
+# and a start that plays its file.
 # Usage: playerctl_controls.sh <program> <folder of the sample tunes>.
 # Exit 77 (skipped) without dbus-run-session, xvfb-run, xauth or playerctl.
 set -u
@@ -68,6 +69,17 @@ want="01 Ode to Joy" expect metadata title
 p next || fail "playerctl next"
 want="03 Greensleeves" expect metadata title
 want=Playing expect status
+p pause || fail "playerctl pause"
+want=Paused expect status
+p position 20 || fail "playerctl position 20"
+# The place holds while paused, and play goes on from it.
+sleep 0.5
+[ "$(p position | cut -d. -f1)" = 20 ] || fail "paused at $(p position) seconds, expected 20"
+p play || fail "playerctl play after pause"
+want=Playing expect status
+want="03 Greensleeves" expect metadata title
+p volume 0.25 || fail "playerctl volume"
+[ "$(p volume | cut -c1-4)" = 0.25 ] || fail "the volume reads $(p volume), expected 0.25"
 p loop Track || fail "playerctl loop Track"
 want=Track expect loop
 p stop || fail "playerctl stop"
@@ -110,4 +122,4 @@ until [ "$(p metadata title 2>/dev/null)" = "03 Greensleeves" ]; do
     [ $i -le 100 ] || fail "a start with a file did not play it"
     sleep 0.1
 done
-echo "playerctl played, named, advanced, looped, stopped and opened; a second start handed its file over; Quit saved the settings; a start with a file played it"
+echo "playerctl played, named, advanced, paused, placed, set the volume, looped, stopped and opened; a second start handed its file over; Quit saved the settings; a start with a file played it"

@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -64,13 +65,18 @@ public:
                 return it->value;
         return {};
     }
+    // The positions that Seeked announced, in microseconds.
+    QList<qlonglong> seeks;
+
     void clear()
     {
         changes.clear();
         interfaces.clear();
+        seeks.clear();
     }
 
 public slots:
+    void recordSeek(qlonglong position) { seeks << position; }
     void record(const QString& interface, const QVariantMap& changed, const QStringList&)
     {
         interfaces << interface;
@@ -109,6 +115,16 @@ private slots:
     void writesOfAnotherTypeOrValueAreRefused();
     void callsWithOtherArgumentsAreRefused_data();
     void callsWithOtherArgumentsAreRefused();
+
+    void pauseKeepsThePlaceWhileTheWindowShowsStopped();
+    void afterAPauseTheWindowPlaysFromTheBeginning_data();
+    void afterAPauseTheWindowPlaysFromTheBeginning();
+    void seekMovesThePlaceAndIsAnnounced_data();
+    void seekMovesThePlaceAndIsAnnounced();
+    void seekWhilePausedStaysPaused();
+    void repeatStartingAFileAgainIsASeek();
+    void volumeScalesTheSynthesizerForTheRun_data();
+    void volumeScalesTheSynthesizerForTheRun();
 
     void openUriPlaysALocalMidiFileAsAClickWould_data();
     void openUriPlaysALocalMidiFileAsAClickWould();
@@ -173,6 +189,8 @@ void TestMprisPlayer::startPlayer(const QStringList& files)
     QVERIFY(client.connect(MprisNames::Service, MprisNames::ObjectPath,
                            MprisNames::PropertiesInterface, QStringLiteral("PropertiesChanged"),
                            recorder.get(), SLOT(record(QString, QVariantMap, QStringList))));
+    QVERIFY(client.connect(MprisNames::Service, MprisNames::ObjectPath, MprisNames::PlayerInterface,
+                           QStringLiteral("Seeked"), recorder.get(), SLOT(recordSeek(qlonglong))));
     // The match rule is in place once a call has gone round.
     property(MprisNames::RootInterface, QStringLiteral("Identity"));
     recorder->clear();
@@ -246,7 +264,8 @@ void TestMprisPlayer::identifiesItselfAndItsAbilities()
     QCOMPARE(property(root, "HasTrackList").toBool(), false);
     QCOMPARE(playerProperty("CanControl").toBool(), true);
     QCOMPARE(playerProperty("CanPause").toBool(), true);
-    QCOMPARE(playerProperty("CanSeek").toBool(), false);
+    QCOMPARE(playerProperty("CanSeek").toBool(), true);
+    QCOMPARE(playerProperty("Volume").toDouble(), 1.0);
     QCOMPARE(playerProperty("Rate").toDouble(), 1.0);
     QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Stopped"));
     QCOMPARE(playerProperty("LoopStatus").toString(), QString("Playlist"));
@@ -287,10 +306,9 @@ void TestMprisPlayer::requestRunsTheWindowsHandlers_data()
 
     const QVariantList none;
     QTest::newRow("PlayPause while stopped") << -1 << "PlayPause" << none << 0 << true << 0;
-    QTest::newRow("PlayPause while playing") << 1 << "PlayPause" << none << 1 << false << 0;
     QTest::newRow("Play while stopped") << -1 << "Play" << none << 0 << true << 0;
     QTest::newRow("Play while playing goes on") << 1 << "Play" << none << 1 << true << 500;
-    QTest::newRow("Pause while playing") << 1 << "Pause" << none << 1 << false << 0;
+    QTest::newRow("Pause while stopped") << -1 << "Pause" << none << -1 << false << 0;
     QTest::newRow("Stop while playing") << 1 << "Stop" << none << 1 << false << 0;
     QTest::newRow("Stop while stopped") << -1 << "Stop" << none << -1 << false << 0;
     QTest::newRow("Next") << 0 << "Next" << none << 1 << true << 0;
@@ -300,13 +318,6 @@ void TestMprisPlayer::requestRunsTheWindowsHandlers_data()
     QTest::newRow("Previous from the first wraps") << 0 << "Previous" << none << 2 << true << 0;
     QTest::newRow("Previous while stopped starts the last")
         << -1 << "Previous" << none << 2 << true << 0;
-    QTest::newRow("Seek does nothing")
-        << 1 << "Seek" << QVariantList{qlonglong(2000000)} << 1 << true << 500;
-    QTest::newRow("SetPosition does nothing")
-        << 1 << "SetPosition"
-        << QVariantList{QVariant::fromValue(QDBusObjectPath("/org/orvalle/Orvalle/Track/1")),
-                        qlonglong(3000000)}
-        << 1 << true << 500;
 }
 
 void TestMprisPlayer::requestRunsTheWindowsHandlers()
@@ -601,6 +612,9 @@ void TestMprisPlayer::writesOfAnotherTypeOrValueAreRefused_data()
     QTest::newRow("LoopStatus as a boolean") << player << "LoopStatus" << QVariant(false) << invalid;
     QTest::newRow("LoopStatus garbage") << player << "LoopStatus" << QVariant("garbage") << invalid;
     QTest::newRow("LoopStatus in lower case") << player << "LoopStatus" << QVariant("none") << invalid;
+    QTest::newRow("Volume as an integer") << player << "Volume" << QVariant(1) << invalid;
+    QTest::newRow("Volume as text") << player << "Volume" << QVariant("0.5") << invalid;
+    QTest::newRow("Volume not a number") << player << "Volume" << QVariant(std::nan("")) << invalid;
     QTest::newRow("a read-only property")
         << player << "PlaybackStatus" << QVariant("Stopped")
         << "org.freedesktop.DBus.Error.PropertyReadOnly";
@@ -688,6 +702,217 @@ void TestMprisPlayer::callsWithOtherArgumentsAreRefused()
     QCOMPARE(int(w.listFILE->listIndex()), 0);
     QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
     QCOMPARE(h->device->position(), 500);
+}
+
+void TestMprisPlayer::pauseKeepsThePlaceWhileTheWindowShowsStopped()
+{
+    startPlayer({"a.mid", "b.mid"});
+    frmMAIN& w = *h->window;
+    playEntry(1);
+
+    QCOMPARE(player("Pause").type(), QDBusMessage::ReplyMessage);
+    h->output->renderMilliseconds(1000);
+
+    QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Paused"));
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePaused);
+    QCOMPARE(h->device->position(), 500);
+    QCOMPARE(playerProperty("Position").toLongLong(), 500000);
+    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
+    QCOMPARE(asMap(playerProperty("Metadata")).value("xesam:title").toString(), QString("b"));
+    QCOMPARE(recorder->last("PlaybackStatus").toString(), QString("Paused"));
+    QCOMPARE(recorder->seeks, QList<qlonglong>());
+
+    // A pause while paused changes nothing; PlayPause goes on from the place.
+    player("Pause");
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePaused);
+    QCOMPARE(player("PlayPause").type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Playing"));
+    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
+    h->output->renderMilliseconds(250);
+    QCOMPARE(h->device->position(), 750);
+
+    // PlayPause pauses, Play goes on, Stop stops.
+    player("PlayPause");
+    QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Paused"));
+    player("Play");
+    QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Playing"));
+    QCOMPARE(h->device->position(), 750);
+    player("Pause");
+    QCOMPARE(player("Stop").type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Stopped"));
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QVERIFY(asMap(playerProperty("Metadata")).isEmpty());
+}
+
+void TestMprisPlayer::afterAPauseTheWindowPlaysFromTheBeginning_data()
+{
+    QTest::addColumn<bool>("byButton");  // else by a click on the entry
+    QTest::newRow("the button") << true;
+    QTest::newRow("the entry") << false;
+}
+
+void TestMprisPlayer::afterAPauseTheWindowPlaysFromTheBeginning()
+{
+    QFETCH(bool, byButton);
+    startPlayer({"a.mid", "b.mid"});
+    frmMAIN& w = *h->window;
+    playEntry(1);
+    player("Pause");
+
+    if (byButton)
+        QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    else
+        w.listFILE_Click();
+
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(h->device->position(), 0);
+    QCOMPARE(int(w.listFILE->listIndex()), 1);
+    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Playing"));
+}
+
+void TestMprisPlayer::seekMovesThePlaceAndIsAnnounced_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<int>("entry");       // playing afterwards
+    QTest::addColumn<int>("positionMs");  // afterwards, from 500 in entry 1
+    QTest::addColumn<QList<qlonglong>>("seeks");
+
+    const auto track = [](int entry) {
+        return QVariant::fromValue(QDBusObjectPath(QString("/org/orvalle/Orvalle/Track/%1").arg(entry)));
+    };
+    using Seeks = QList<qlonglong>;
+    QTest::newRow("Seek forward") << "Seek" << QVariantList{qlonglong(1500000)} << 1 << 2000 << Seeks{2000000};
+    QTest::newRow("Seek back") << "Seek" << QVariantList{qlonglong(-300000)} << 1 << 200 << Seeks{200000};
+    QTest::newRow("Seek back past the start") << "Seek" << QVariantList{qlonglong(-2000000)} << 1 << 0
+                                              << Seeks{0};
+    QTest::newRow("Seek on past the end is Next") << "Seek" << QVariantList{qlonglong(60000000)} << 2 << 0
+                                                  << Seeks{};
+    QTest::newRow("SetPosition") << "SetPosition" << QVariantList{track(1), qlonglong(3000000)} << 1 << 3000
+                                 << Seeks{3000000};
+    QTest::newRow("SetPosition to the end") << "SetPosition" << QVariantList{track(1), qlonglong(4000000)}
+                                            << 1 << 4000 << Seeks{4000000};
+    QTest::newRow("SetPosition of another track is let be")
+        << "SetPosition" << QVariantList{track(0), qlonglong(3000000)} << 1 << 500 << Seeks{};
+    QTest::newRow("SetPosition before the start is let be")
+        << "SetPosition" << QVariantList{track(1), qlonglong(-1)} << 1 << 500 << Seeks{};
+    QTest::newRow("SetPosition past the end is let be")
+        << "SetPosition" << QVariantList{track(1), qlonglong(4000001)} << 1 << 500 << Seeks{};
+}
+
+void TestMprisPlayer::seekMovesThePlaceAndIsAnnounced()
+{
+    QFETCH(QString, method);
+    QFETCH(QVariantList, arguments);
+    QFETCH(int, entry);
+    QFETCH(int, positionMs);
+    QFETCH(QList<qlonglong>, seeks);
+    startPlayer({"a.mid", "b.mid", "c.mid"});
+    playEntry(1);
+    QCOMPARE(h->device->length(), 4000);
+
+    QCOMPARE(player(method, arguments).type(), QDBusMessage::ReplyMessage);
+    playerProperty("PlaybackStatus");
+
+    QCOMPARE(int(h->window->listFILE->listIndex()), entry);
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(h->device->position(), positionMs);
+    QCOMPARE(playerProperty("Position").toLongLong(), qlonglong(positionMs) * 1000);
+    QCOMPARE(recorder->seeks, seeks);
+}
+
+void TestMprisPlayer::seekWhilePausedStaysPaused()
+{
+    startPlayer({"a.mid"});
+    playEntry(0);
+    player("Pause");
+    recorder->clear();
+
+    player("Seek", {qlonglong(2000000)});
+    h->output->renderMilliseconds(500);
+
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePaused);
+    QCOMPARE(h->device->position(), 2500);
+    QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Paused"));
+    QCOMPARE(recorder->seeks, QList<qlonglong>{2500000});
+    player("Play");
+    h->output->renderMilliseconds(500);
+    QCOMPARE(h->device->position(), 3000);
+
+    // Stopped, there is no place to move.
+    player("Stop");
+    recorder->clear();
+    QCOMPARE(player("Seek", {qlonglong(1000000)}).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(player("SetPosition", {QVariant::fromValue(QDBusObjectPath("/org/orvalle/Orvalle/Track/0")),
+                                    qlonglong(1000000)}).type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Stopped"));
+    QCOMPARE(recorder->seeks, QList<qlonglong>());
+}
+
+// The same file from its beginning changes no metadata, so Seeked tells it.
+void TestMprisPlayer::repeatStartingAFileAgainIsASeek()
+{
+    startPlayer({"a.mid", "b.mid"});
+    frmMAIN& w = *h->window;
+    w.chkTrick[0]->click();
+    playEntry(0);
+    playerProperty("PlaybackStatus");
+    recorder->clear();
+
+    h->endCurrentFile();
+    playerProperty("PlaybackStatus");
+    QCOMPARE(recorder->seeks, QList<qlonglong>{0});
+    h->endCurrentFile();
+    playerProperty("PlaybackStatus");
+    QCOMPARE(recorder->seeks, (QList<qlonglong>{0, 0}));
+
+    // Another file is a change of the metadata, not a seek.
+    w.chkTrick[0]->click();
+    recorder->clear();
+    h->endCurrentFile();
+    playerProperty("PlaybackStatus");
+    QCOMPARE(w.listFILE->fileName(), QString("b.mid"));
+    QCOMPARE(recorder->seeks, QList<qlonglong>());
+}
+
+void TestMprisPlayer::volumeScalesTheSynthesizerForTheRun_data()
+{
+    QTest::addColumn<double>("written");
+    QTest::addColumn<double>("volume");
+    QTest::newRow("a quarter") << 0.25 << 0.25;
+    QTest::newRow("silence") << 0.0 << 0.0;
+    QTest::newRow("below silence is silence") << -0.5 << 0.0;
+    QTest::newRow("no louder than full") << 1.5 << 1.0;
+}
+
+void TestMprisPlayer::volumeScalesTheSynthesizerForTheRun()
+{
+    QFETCH(double, written);
+    QFETCH(double, volume);
+    startPlayer({"a.mid", "b.mid"});
+    playEntry(0);
+    setPlayerProperty("Volume", 0.5);
+    playerProperty("PlaybackStatus");
+    recorder->clear();
+
+    setPlayerProperty("Volume", written);
+
+    QCOMPARE(h->device->volume(), volume);
+    QCOMPARE(playerProperty("Volume").toDouble(), volume);
+    QCOMPARE(recorder->names(), QStringList{"Volume"});
+    QCOMPARE(recorder->last("Volume").toDouble(), volume);
+    // It stays for the next file, and the settings file knows nothing of it.
+    player("Next");
+    QCOMPARE(h->device->volume(), volume);
+    h->window->close();
+    QFile settings(QDir(h->programDir.path()).filePath("Inital.dat"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll().split('\n').size(), 6);
 }
 
 void TestMprisPlayer::openUriPlaysALocalMidiFileAsAClickWould_data()
