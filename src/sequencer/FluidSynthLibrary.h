@@ -37,9 +37,6 @@
     F(fluid_synth_channel_pressure)     \
     F(fluid_synth_pitch_bend)           \
     F(fluid_synth_sysex)                \
-    F(fluid_synth_write_float)          \
-    F(fluid_synth_get_gain)             \
-    F(fluid_synth_set_gain)
     F(fluid_synth_get_gain)             \
     F(fluid_synth_set_gain)             \
     F(fluid_synth_set_channel_type)     \

@@ -5,6 +5,15 @@
 #include <algorithm>
 #include <iterator>
 
+namespace {
+
+// The tuning program the master tuning is kept in: the last, out of the way of the tunings a
+// song may bring of its own, which count up from the first.
+constexpr int MasterTuningBank = 127;
+constexpr int MasterTuningProgram = 127;
+
+}  // namespace
+
 void SynthesizerTarget::attach(FluidSynthHandles* fluid) noexcept
 {
     m_fluid = fluid;
@@ -24,21 +33,7 @@ void SynthesizerTarget::applyVolume() noexcept
 {
     // FluidSynth applies a new gain to the voices already sounding too.
     if (m_fluid)
-        m_fluid->api.fluid_synth_set_gain(m_fluid->synth, m_fullGain * m_volume);
-namespace {
-
-// The tuning program the master tuning is kept in: the last, out of the way of the tunings a
-// song may bring of its own, which count up from the first.
-constexpr int MasterTuningBank = 127;
-constexpr int MasterTuningProgram = 127;
-
-}  // namespace
-
-void SynthesizerTarget::attach(FluidSynthHandles* fluid) noexcept
-{
-    m_fluid = fluid;
-    if (m_fluid)
-        m_gain = m_fluid->api.fluid_synth_get_gain(m_fluid->synth);
+        m_fluid->api.fluid_synth_set_gain(m_fluid->synth, m_fullGain * m_volume * m_masterLevel);
 }
 
 void SynthesizerTarget::reset() noexcept
@@ -48,11 +43,8 @@ void SynthesizerTarget::reset() noexcept
         // they are silenced after it; the effects' buffers it has cleared.
         m_fluid->api.fluid_synth_system_reset(m_fluid->synth);
         m_fluid->api.fluid_synth_all_sounds_off(m_fluid->synth, -1);
+        m_translations.reset(*this);
     }
-    if (!m_fluid)
-        return;
-    m_fluid->api.fluid_synth_system_reset(m_fluid->synth);
-    m_translations.reset(*this);
 }
 
 void SynthesizerTarget::silence() noexcept
@@ -100,7 +92,8 @@ void SynthesizerTarget::send(const MidiEvent& event, const MidiSong& song) noexc
 
 void SynthesizerTarget::setMasterLevel(double share) noexcept
 {
-    m_fluid->api.fluid_synth_set_gain(m_fluid->synth, static_cast<float>(m_gain * share));
+    m_masterLevel = static_cast<float>(share);
+    applyVolume();
 }
 
 void SynthesizerTarget::setMasterTuning(double cents) noexcept

@@ -7,8 +7,8 @@ struct FluidSynthHandles;
 
 // The synthesizer as the scheduler plays into it: events in, sound out. Silent, taking every
 // event and rendering nothing, until it is given a FluidSynth synthesizer. Used only while the
-// synthesizer is held (Synthesizer::Use), so never by two threads at once.
-// What FluidSynth passes over of the events, MidiTranslations turns into what it offers.
+// synthesizer is held (Synthesizer::Use), so never by two threads at once. What FluidSynth
+// passes over of the events, MidiTranslations turns into what it offers.
 class SynthesizerTarget final : public MidiTarget, private TranslationTarget {
 public:
     void attach(FluidSynthHandles* fluid) noexcept;
@@ -29,15 +29,14 @@ public:
 private:
     void applyVolume() noexcept;
 
-    FluidSynthHandles* m_fluid = nullptr;
-    float m_fullGain = 0.0f;  // FluidSynth's gain as it was set up
-    float m_volume = 1.0f;
     void setMasterLevel(double share) noexcept override;
     void setMasterTuning(double cents) noexcept override;
     void setDrumChannel(int channel, bool drums) noexcept override;
     void selectProgram(int channel, int bank, int program) noexcept override;
 
     FluidSynthHandles* m_fluid = nullptr;
-    float m_gain = 0.0f;  // the synthesizer's own, which the master volume is a share of
+    float m_fullGain = 0.0f;  // FluidSynth's gain as it was set up
+    float m_volume = 1.0f;
+    float m_masterLevel = 1.0f;  // the song's own master volume, a share of the loudness
     MidiTranslations m_translations;
 };
