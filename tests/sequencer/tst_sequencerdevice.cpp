@@ -146,6 +146,7 @@ private slots:
     void goodFilesSoundWhileNotesPlayAndFallSilentOnStop();
     void translatedMessagesChangeWhatIsHeard_data();
     void translatedMessagesChangeWhatIsHeard();
+    void theSongsMasterVolumeAndTheListenersMultiply();
     void badFilesLeaveNothingOpen_data();
     void badFilesLeaveNothingOpen();
     void aFailedOpenSaysWhy_data();
@@ -311,6 +312,23 @@ void SequencerDeviceTest::translatedMessagesChangeWhatIsHeard()
     }
     QVERIFY2(differenceFromSame < SilentPeak, qPrintable(QString::number(differenceFromSame)));
     QVERIFY2(differenceFromOther > 100 * SilentPeak, qPrintable(QString::number(differenceFromOther)));
+}
+
+void SequencerDeviceTest::theSongsMasterVolumeAndTheListenersMultiply()
+{
+    const auto heard = [this](const char* events, double volume) {
+        Rig rig(true);
+        if (!rig.device->waitUntilReady(30000))
+            return 0.0;
+        rig.device->setVolume(volume);
+        rig.openAndPlay(writeFile(m_dir, QStringLiteral("level.mid"), file(0, 96, {track(events)})));
+        rig.render(400);
+        return rms(rig.output->left());
+    };
+    const double full = heard("00903C64 60FF0100", 1.0);
+    const double quarter = heard("00F0077F7F040100 40F7 00903C64 60FF0100", 0.5);
+    QVERIFY2(full > AudibleRms, qPrintable(QString::number(full)));
+    QVERIFY2(std::abs(quarter / full - 0.25) < 0.01, qPrintable(QString::number(quarter / full)));
 }
 
 void SequencerDeviceTest::badFilesLeaveNothingOpen_data()
