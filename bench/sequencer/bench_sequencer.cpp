@@ -254,6 +254,78 @@ void BM_RenderBlocksOfOnePeriod(benchmark::State& state)
 }
 BENCHMARK(BM_RenderBlocksOfOnePeriod)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// A million General MIDI System On messages at time 0, each a full reset of the synthesizer,
+// then a note: the file that once held one block for half a minute.
+QString systemOnFlood(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("system-on-flood.mid"));
+    if (QFileInfo::exists(path))
+        return path;
+    const QByteArray events = QByteArray::fromHex("00F0057E7F0901F7").repeated(1000000) +
+                              QByteArray::fromHex("00903C64 60803C00 00FF2F00");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(midibytes::file(0, 96, {midibytes::chunk("MTrk", events)}));
+    return path;
+}
+
+// The flood's blocks on the large soundfont, in the system output's pieces: the slowest of
+// the first minute's blocks against the time a piece lasts.
+void BM_RenderBlocksOfASysexFlood(benchmark::State& state)
+{
+    const QString soundfont = soundfontBeside("FluidR3_GM.sf2");
+    if (!QFileInfo::exists(soundfont)) {
+        state.SkipWithError("soundfont not found");
+        return;
+    }
+    auto output = std::make_shared<ManualAudioOutput>();
+    SequencerDevice device(SequencerDevice::Options{output, soundfont, true});
+    device.setFileName(systemOnFlood(scratch()));
+    using Clock = std::chrono::steady_clock;
+    Clock::duration slowest{};
+    constexpr int Blocks = 60 * SystemAudioOutput::SampleRate / SystemAudioOutput::PieceFrames;
+    for (auto _ : state) {
+        device.setCommand(QStringLiteral("Open"));
+        device.setCommand(QStringLiteral("Play"));
+        device.waitUntilReady(120000);
+        for (int block = 0; block < Blocks; ++block) {
+            const auto started = Clock::now();
+            output->render(SystemAudioOutput::PieceFrames);
+            slowest = std::max(slowest, Clock::now() - started);
+        }
+    }
+    state.counters["piece_ms"] = SystemAudioOutput::PieceFrames * 1000.0 / SystemAudioOutput::SampleRate;
+    state.counters["slowest_block_ms"] = std::chrono::duration<double, std::milli>(slowest).count();
+}
+BENCHMARK(BM_RenderBlocksOfASysexFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// "Open" of a short file while the system output's thread works through the flood.
+void BM_OpenWhileTheAudioThreadWorksThroughASysexFlood(benchmark::State& state)
+{
+    const QString soundfont = soundfontBeside("FluidR3_GM.sf2");
+    const QString next = corpusFile("good/format0_c_major_scale.mid");
+    if (!QFileInfo::exists(soundfont) || !QFileInfo::exists(next)) {
+        state.SkipWithError("file or soundfont not found");
+        return;
+    }
+    const QString flood = systemOnFlood(scratch());
+    SequencerDevice device(SequencerDevice::Options{std::make_shared<SystemAudioOutput>(), soundfont, true});
+    for (auto _ : state) {
+        state.PauseTiming();
+        device.setFileName(flood);
+        device.setCommand(QStringLiteral("Open"));
+        device.setCommand(QStringLiteral("Play"));
+        device.waitUntilReady(120000);
+        device.setFileName(next);
+        state.ResumeTiming();
+        device.setCommand(QStringLiteral("Stop"));
+        device.setCommand(QStringLiteral("Close"));
+        device.setCommand(QStringLiteral("Open"));
+        device.setCommand(QStringLiteral("Play"));
+    }
+}
+BENCHMARK(BM_OpenWhileTheAudioThreadWorksThroughASysexFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 // The same file and soundfont through FluidSynth's own command-line player, to a wave file.
 void BM_FluidSynthCommandLineRender(benchmark::State& state)
 {

@@ -26,8 +26,9 @@ public:
 class EventScheduler {
 public:
     static constexpr std::int64_t CreditPerFrame = 1;
-    static constexpr std::int64_t BurstCredit = 4096;
-    static constexpr std::int64_t SysexCost = 16;
+    static constexpr std::int64_t BurstCredit = 2048;
+    // A General MIDI System On resets the synthesizer, which costs about as much as fifty notes.
+    static constexpr std::int64_t SysexCost = 64;
     static constexpr std::int64_t SysexBytesPerCredit = 16;
 
     explicit EventScheduler(int sampleRate);
