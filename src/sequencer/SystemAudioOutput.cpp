@@ -141,6 +141,8 @@ void SystemAudioOutput::step()
             m_seenAttachments = m_attachments;
             m_streamBase = -m_streamWritten;
             m_heardFrames = 0;
+            m_droppedAtFrames = 0;
+            m_droppedAt = now;
         }
     }
     const bool wanted = m_wantActive.load();
@@ -158,7 +160,7 @@ void SystemAudioOutput::step()
             m_stream->setCorked(true);
             m_streamCorked.store(true);
         }
-        m_heardFrames = std::max(m_heardFrames, m_streamBase + m_streamWritten);
+        dropped(now);
     }
     // The next file tries again the services that were lost or missing.
     if (activations != m_seenActivations) {
@@ -186,7 +188,7 @@ void SystemAudioOutput::step()
     }
     if (m_stream && m_streamReady && m_stream->state() == SoundStream::State::Failed) {
         // Lost while in use: what it held is gone, and the music goes on silently.
-        m_heardFrames = std::max(m_heardFrames, m_streamBase + m_streamWritten);
+        dropped(now);
         useStream(std::make_unique<SilentStream>(SampleRate, 2 * PieceFrames, m_now), now);
         m_silent = true;
     }
@@ -196,9 +198,16 @@ void SystemAudioOutput::step()
     m_moreToWrite = false;
     if (m_active && m_stream && m_streamReady) {
         m_seenRefreshes = refreshes;
-        renderPieces(refresh);
+        renderPieces(refresh, now);
     }
     publish(now);
+}
+
+void SystemAudioOutput::dropped(Clock::time_point now)
+{
+    m_heardFrames = std::max(m_heardFrames, m_streamBase + m_streamWritten);
+    m_droppedAtFrames = m_heardFrames;
+    m_droppedAt = now;
 }
 
 void SystemAudioOutput::openStream(Clock::time_point now)
@@ -222,6 +231,7 @@ void SystemAudioOutput::useStream(std::unique_ptr<SoundStream> stream, Clock::ti
     m_streamOpenedAt = now;
     m_streamBase += m_streamWritten;
     m_streamWritten = 0;
+    dropped(now);
     m_streamsOpened.fetch_add(1);
     m_streamOpen.store(true);
     m_streamCorked.store(false);
@@ -238,7 +248,7 @@ void SystemAudioOutput::dropStream()
     m_streamCorked.store(false);
 }
 
-void SystemAudioOutput::renderPieces(bool refresh)
+void SystemAudioOutput::renderPieces(bool refresh, Clock::time_point now)
 {
     for (int round = 0; round < PiecesPerRound; ++round) {
         if (!refresh && m_stream->writableFrames() < PieceFrames)
@@ -258,7 +268,7 @@ void SystemAudioOutput::renderPieces(bool refresh)
         }
         if (rendered.dropQueued) {
             m_stream->flush();
-            m_heardFrames = std::max(m_heardFrames, m_streamBase + m_streamWritten);
+            dropped(now);
         }
         m_stream->write(m_interleaved.data(), PieceFrames);
         m_streamWritten += PieceFrames;
@@ -284,7 +294,9 @@ void SystemAudioOutput::publish(Clock::time_point now)
             running = *queued > 0;
         }
     }
-    m_heardFrames = std::min(m_heardFrames, written);
+    const auto sinceDrop = std::chrono::duration_cast<std::chrono::microseconds>(now - m_droppedAt);
+    const std::int64_t clockAllows = m_droppedAtFrames + sinceDrop.count() * SampleRate / 1000000;
+    m_heardFrames = std::min({m_heardFrames, written, std::max(clockAllows, m_droppedAtFrames)});
     std::unique_lock lock(m_heardMutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;

@@ -82,8 +82,9 @@ private:
     void openStream(Clock::time_point now);
     void useStream(std::unique_ptr<SoundStream> stream, Clock::time_point now);
     void dropStream();
-    void renderPieces(bool refresh);
+    void renderPieces(bool refresh, Clock::time_point now);
     void publish(Clock::time_point now);
+    void dropped(Clock::time_point now);
     Clock::time_point nextDeadline(Clock::time_point now) const;
 
     const std::vector<Opener> m_openers;
@@ -119,6 +120,10 @@ private:
     std::int64_t m_streamBase = 0;    // the renderer's frame the stream's first frame is
     std::int64_t m_streamWritten = 0;
     std::int64_t m_heardFrames = 0;
+    // Since a drop the heard frames grow at most as fast as the clock, whatever a service
+    // says (an idle null sink takes seconds at once).
+    std::int64_t m_droppedAtFrames = 0;
+    Clock::time_point m_droppedAt{};
     std::uint32_t m_seenAttachments = 0;
     std::uint32_t m_seenActivations = 0;
     std::uint32_t m_seenRefreshes = 0;

@@ -119,6 +119,7 @@ private slots:
     void restsUntilActiveAndThenFillsWhatTheServiceAsksFor();
     void heardFramesAreWrittenLessQueuedAndNeverGoBack();
     void heardFramesGrowWithTheClockBetweenTheServicesReports();
+    void heardFramesNeverRunAheadOfTheClock();
     void aRenderThatDropsFlushesWhatIsQueuedFirst();
     void aRefreshRendersAtOnceThoughTheStreamIsFull();
     void oneStreamAcrossARestAndTheNextFile();
@@ -168,6 +169,7 @@ void SystemAudioOutputTest::heardFramesAreWrittenLessQueuedAndNeverGoBack()
     rig.stream().queued = std::nullopt;
     rig.request(8 * Piece);
     QCOMPARE(rig.output->heardFrames(), 0);  // the service has not said yet
+    rig.advance(std::chrono::seconds(1));
     rig.stream().queued = 6 * Piece;
     rig.output->step();
     QCOMPARE(rig.output->heardFrames(), 2 * Piece);
@@ -193,6 +195,21 @@ void SystemAudioOutputTest::heardFramesGrowWithTheClockBetweenTheServicesReports
     // Never beyond what was written, however long the service keeps silent.
     rig.advance(std::chrono::seconds(10));
     QCOMPARE(rig.output->heardFrames(), 8 * Piece);
+}
+
+void SystemAudioOutputTest::heardFramesNeverRunAheadOfTheClock()
+{
+    // A service that says it has played everything at once, as an idle null sink does.
+    OutputRig rig;
+    rig.output->setActive(true);
+    rig.output->step();
+    rig.request(16 * Piece);
+    rig.advance(std::chrono::milliseconds(100));
+    rig.output->step();
+    QCOMPARE(rig.output->heardFrames(), SystemAudioOutput::SampleRate / 10);
+    rig.advance(std::chrono::seconds(1));
+    rig.output->step();
+    QCOMPARE(rig.output->heardFrames(), 16 * Piece);
 }
 
 void SystemAudioOutputTest::aRenderThatDropsFlushesWhatIsQueuedFirst()
