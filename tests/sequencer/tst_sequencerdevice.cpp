@@ -131,6 +131,32 @@ QList<BuiltFile> builtFiles()
     };
 }
 
+// Five tempos, set out of track order: from the first track at 0 and 4 quarters, from the
+// second at 8 and 16, from the third at 12, so that the song lasts 15.864284 s. Running
+// status throughout, and a drum every eighth of a quarter, so that a sample lost at each
+// event would add up to milliseconds.
+QByteArray tempoChangesAcrossTracks()
+{
+    const QByteArray tempos = track("00FF5103 0927C0 8300FF5103 0E4E1C");
+    const QByteArray melody = track("00903C40 603C00 003E40 603E00 004040 604000 004140 604100"
+                                    "004340 604300 004540 604500 004740 604700 004840 604800"
+                                    "00FF5103 068A1B"
+                                    "00904840 604800 004740 604700 004540 604500 004340 604300"
+                                    "004140 604100 004040 604000 003E40 603E00 003C40 603C00"
+                                    "00FF5103 08B825");
+    const QByteArray bass = track("00913050 81403000 002B50 81402B00 002D50 81402D00"
+                                  "002950 81402900 002B50 81402B00 003050 81403000"
+                                  "00FF5103 15CC5B"
+                                  "00913050 81403000 002950 81402900 002B50 81402B00 003050 81403000");
+    QByteArray hats = "00992A50 0C2A00";
+    for (int i = 1; i < 160; ++i)
+        hats += "002A50 0C2A00";
+    return file(1, 96, {tempos, melody, bass, track(hats.constData())});
+}
+
+// Looked at more often than the tempo changes, so that each has a look on either side.
+constexpr int StepMs = 700;
+
 }  // namespace
 
 class SequencerDeviceTest : public QObject {
@@ -155,6 +181,7 @@ private slots:
     void commandsInOddOrdersKeepTheRules();
     void fileNamesOfEveryKind_data();
     void fileNamesOfEveryKind();
+    void positionGrowsEvenlyThroughTempoChanges_data();
     void positionGrowsEvenlyThroughTempoChanges();
     void stopKeepsThePositionAndPlayGoesOnFromIt();
     void stopLeavesNoHangingNotes();
@@ -498,15 +525,29 @@ void SequencerDeviceTest::fileNamesOfEveryKind()
     QCOMPARE(rig.device->fileName(), path);
 }
 
+void SequencerDeviceTest::positionGrowsEvenlyThroughTempoChanges_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("lengthMs");
+    QTest::newRow("tempo_changes_across_tracks.mid") << tempoChangesAcrossTracks() << 15864;
+    // A real song from another writer, five times as long, where the corpus is.
+    QFile real(corpusFile(QStringLiteral("good/format1_tempo_changes_running_status_liquidwar_colossus.mid")));
+    if (real.open(QIODevice::ReadOnly))
+        QTest::newRow("liquidwar_colossus.mid") << real.readAll() << 83007;
+}
+
 void SequencerDeviceTest::positionGrowsEvenlyThroughTempoChanges()
 {
-    const QString path = corpusFile(QStringLiteral("good/format1_tempo_changes_running_status_liquidwar_colossus.mid"));
-    if (!QFileInfo::exists(path))
-        QSKIP("the file is only in the shared MIDI corpus");
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, lengthMs);
+    const QString path = writeFile(m_dir, QString::fromLatin1(QTest::currentDataTag()), bytes);
+    QVERIFY(!path.isEmpty());
     Rig rig(false);
     rig.openAndPlay(path);
-    for (int played = 7000; played < rig.device->length(); played += 7000) {
-        rig.render(7000);
+    // The length is where the tempo changes of every track put the end.
+    QCOMPARE(rig.device->length(), lengthMs);
+    for (int played = StepMs; played < lengthMs; played += StepMs) {
+        rig.render(StepMs);
         QVERIFY(std::abs(rig.device->position() - played) <= 1);
     }
 }
