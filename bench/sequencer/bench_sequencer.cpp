@@ -326,6 +326,48 @@ void BM_OpenWhileTheAudioThreadWorksThroughASysexFlood(benchmark::State& state)
 }
 BENCHMARK(BM_OpenWhileTheAudioThreadWorksThroughASysexFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The resident memory of this process in MiB: now, or at its peak so far.
+double residentMiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0.0;
+}
+
+// Where the sequencer's memory goes playing the long 380-track song on the large soundfont:
+// the process before, with the soundfont loaded, with the song's presets' samples in, and its
+// peak after a minute of playing. The peak is the whole process's, so this one is meaningful
+// run alone (--benchmark_filter=Memory).
+void BM_MemoryPlayingTheLongSong(benchmark::State& state)
+{
+    const QString path = corpusFile("good/format1_long_380_tracks_crimson_default.mid");
+    const QString soundfont = soundfontBeside("FluidR3_GM.sf2");
+    if (!QFileInfo::exists(path) || !QFileInfo::exists(soundfont)) {
+        state.SkipWithError("file or soundfont not found");
+        return;
+    }
+    for (auto _ : state) {
+        state.counters["before_MiB"] = residentMiB("VmRSS:");
+        auto output = std::make_shared<ManualAudioOutput>();
+        SequencerDevice device(SequencerDevice::Options{output, soundfont, true});
+        device.waitUntilReady(120000);
+        state.counters["soundfont_MiB"] = residentMiB("VmRSS:");
+        device.setFileName(path);
+        device.setCommand(QStringLiteral("Open"));
+        device.waitUntilReady(120000);
+        state.counters["song_MiB"] = residentMiB("VmRSS:");
+        device.setCommand(QStringLiteral("Play"));
+        for (int block = 0; block < 60 * SystemAudioOutput::SampleRate / SystemAudioOutput::PieceFrames; ++block)
+            output->render(SystemAudioOutput::PieceFrames);
+        state.counters["peak_MiB"] = residentMiB("VmHWM:");
+    }
+}
+BENCHMARK(BM_MemoryPlayingTheLongSong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // The same file and soundfont through FluidSynth's own command-line player, to a wave file.
 void BM_FluidSynthCommandLineRender(benchmark::State& state)
 {
