@@ -188,7 +188,7 @@ public:
     }
 
     // Reads the next event to keep; false when the track has none left.
-    bool advance()
+    [[gnu::always_inline]] bool advance()
     {
         MidiTrackDecoder::Item item = m_track.next();
         while (item == MidiTrackDecoder::Item::Tempo)
@@ -201,25 +201,34 @@ public:
 
     std::int64_t microseconds() const { return m_microseconds; }
 
-    void appendTo(MidiSong& song) const
+    [[gnu::always_inline]] void appendTo(MidiSong& song) const
     {
+        if (m_track.status() == 0xF0u) {
+            appendSysexTo(song);
+            return;
+        }
         MidiEvent event;
         event.microseconds = m_microseconds;
         event.status = m_track.status();
-        if (event.status == 0xF0u) {
-            const std::span<const std::uint8_t> body = m_track.sysexBody();
-            event.sysex = static_cast<std::uint32_t>(song.sysexMessages.size());
-            song.sysexMessages.push_back(
-                {static_cast<std::uint32_t>(song.sysexBytes.size()), static_cast<std::uint32_t>(body.size())});
-            song.sysexBytes.insert(song.sysexBytes.end(), body.begin(), body.end());
-        } else {
-            event.data1 = m_track.data1();
-            event.data2 = m_track.data2();
-        }
+        event.data1 = m_track.data1();
+        event.data2 = m_track.data2();
         song.events.push_back(event);
     }
 
 private:
+    [[gnu::noinline]] void appendSysexTo(MidiSong& song) const
+    {
+        const std::span<const std::uint8_t> body = m_track.sysexBody();
+        MidiEvent event;
+        event.microseconds = m_microseconds;
+        event.status = 0xF0u;
+        event.sysex = static_cast<std::uint32_t>(song.sysexMessages.size());
+        song.sysexMessages.push_back(
+            {static_cast<std::uint32_t>(song.sysexBytes.size()), static_cast<std::uint32_t>(body.size())});
+        song.sysexBytes.insert(song.sysexBytes.end(), body.begin(), body.end());
+        song.events.push_back(event);
+    }
+
     MidiTrackDecoder m_track;
     TempoMap::Cursor m_clock;
     std::int64_t m_start;

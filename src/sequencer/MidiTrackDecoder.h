@@ -97,8 +97,20 @@ private:
     }
 
     // False where the bytes run out before the number ends.
-    bool variableLength(const std::uint8_t*& at, std::uint32_t& value) const
+    [[gnu::always_inline]] bool variableLength(const std::uint8_t*& at, std::uint32_t& value) const
     {
+        // Most delta times are a byte or two.
+        if (m_end - at >= 2) {
+            if ((at[0] & 0x80u) == 0) {
+                value = *at++;
+                return true;
+            }
+            if ((at[1] & 0x80u) == 0) {
+                value = ((at[0] & 0x7Fu) << 7) | at[1];
+                at += 2;
+                return true;
+            }
+        }
         value = 0;
         for (int i = 0; i < 4; ++i) {
             if (at == m_end)
@@ -111,7 +123,7 @@ private:
         damaged("a variable-length number runs over four bytes");
     }
 
-    bool dataByte(const std::uint8_t*& at, std::uint8_t& value) const
+    [[gnu::always_inline]] bool dataByte(const std::uint8_t*& at, std::uint8_t& value) const
     {
         if (at == m_end)
             return false;
@@ -121,7 +133,7 @@ private:
         return true;
     }
 
-    bool channelMessage(std::uint8_t lead, const std::uint8_t*& at)
+    [[gnu::always_inline]] bool channelMessage(std::uint8_t lead, const std::uint8_t*& at)
     {
         if (lead & 0x80u) {
             m_runningStatus = lead;

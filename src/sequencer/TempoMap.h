@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -66,7 +65,8 @@ private:
         // Beyond any playing time a song may have; saturated so that the caller can tell.
         if (!(microseconds < 0x1p62))
             return std::numeric_limits<std::int64_t>::max();
-        return std::llround(microseconds);
+        // Half a microsecond up, as a time is never negative.
+        return static_cast<std::int64_t>(microseconds + 0.5);
     }
 
     double m_ticksPerUnit = 1.0;
