@@ -214,9 +214,9 @@ void removeUnfinishedSaves(const QString& path)
 {
     const QFileInfo settings(path);
     // The save's temporary files are named as the file with a dot and six
-    // letters or digits; nothing else in the folder is touched.
+    // letters of either case; nothing else in the folder is touched.
     const QRegularExpression ownPattern(
-        QStringLiteral("\\A%1\\.[A-Za-z0-9]{6}\\z").arg(QRegularExpression::escape(settings.fileName())));
+        QStringLiteral("\\A%1\\.[A-Za-z]{6}\\z").arg(QRegularExpression::escape(settings.fileName())));
     QDirIterator entries(settings.absolutePath(), {settings.fileName() + QStringLiteral(".*")},
                          QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     while (entries.hasNext()) {

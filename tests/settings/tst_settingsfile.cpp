@@ -427,18 +427,18 @@ void TestSettingsFile::saveWhereNoFolderCanBeMadeFails()
 void TestSettingsFile::unfinishedSavesAreRemovedAndNothingElse()
 {
     QTemporaryDir dir;
-    const QStringList leftovers{"Inital.dat.AbC123", "Inital.dat.zz9ZZ0"};
-    const QStringList others{"Inital.dat", "Inital.dat.AbC12", "Inital.dat.AbC1234", "Inital.dat.bak",
-                             "Inital.dat.AbC-12", "Other.dat.AbC123", "inital.dat.AbC123"};
+    const QStringList leftovers{"Inital.dat.AbCdEf", "Inital.dat.zzQZZa"};
+    const QStringList others{"Inital.dat", "Inital.dat.AbCdE", "Inital.dat.AbCdEfG", "Inital.dat.bak",
+                             "Inital.dat.bak123", "Inital.dat.AbC-de", "Other.dat.AbCdEf", "inital.dat.AbCdEf"};
     for (const QString& name : leftovers + others) {
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QVERIFY(QDir(dir.path()).mkdir("Inital.dat.Folder"));
-    QVERIFY(QFile::link(dir.filePath("Other.dat.AbC123"), dir.filePath("Inital.dat.Link00")));
+    QVERIFY(QFile::link(dir.filePath("Other.dat.AbCdEf"), dir.filePath("Inital.dat.LinkAb")));
 
     removeUnfinishedSaves(dir.filePath("Inital.dat"));
-    QStringList kept = others + QStringList{"Inital.dat.Folder", "Inital.dat.Link00"};
+    QStringList kept = others + QStringList{"Inital.dat.Folder", "Inital.dat.LinkAb"};
     kept.sort();
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), kept);
 }
