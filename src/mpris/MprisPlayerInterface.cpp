@@ -67,7 +67,7 @@ QString MprisPlayerInterface::introspection() const
         "    </signal>\n"
         "    <property name=\"PlaybackStatus\" type=\"s\" access=\"read\"/>\n"
         "    <property name=\"LoopStatus\" type=\"s\" access=\"readwrite\"/>\n"
-        "    <property name=\"Rate\" type=\"d\" access=\"read\"/>\n"
+        "    <property name=\"Rate\" type=\"d\" access=\"readwrite\"/>\n"
         "    <property name=\"Shuffle\" type=\"b\" access=\"readwrite\"/>\n"
         "    <property name=\"Metadata\" type=\"a{sv}\" access=\"read\"/>\n"
         "    <property name=\"Volume\" type=\"d\" access=\"readwrite\"/>\n"
@@ -218,6 +218,8 @@ QDBusMessage MprisPlayerInterface::write(const QDBusMessage& message, const QStr
         return writeShuffle(message, value);
     if (property == QLatin1String("Volume"))
         return writeVolume(message, value);
+    if (property == QLatin1String("Rate"))
+        return writeRate(message, value);
     return {};
 }
 
@@ -255,5 +257,16 @@ QDBusMessage MprisPlayerInterface::writeVolume(const QDBusMessage& message, cons
     if (!holds(value, QMetaType::fromType<double>()) || std::isnan(value.toDouble()))
         return invalidArguments(message, QStringLiteral("Volume is a number from 0 to 1 (d)"));
     m_face.setVolume(std::clamp(value.toDouble(), 0.0, 1.0));
+    return message.createReply();
+}
+
+// The player plays at its own speed only; a rate of 0 asks for a pause, as
+// MPRIS says.
+QDBusMessage MprisPlayerInterface::writeRate(const QDBusMessage& message, const QVariant& value)
+{
+    if (!holds(value, QMetaType::fromType<double>()) || (value.toDouble() != 0.0 && value.toDouble() != 1.0))
+        return invalidArguments(message, QStringLiteral("Rate is 1, or 0 for a pause (d)"));
+    if (value.toDouble() == 0.0)
+        m_face.pause();
     return message.createReply();
 }

@@ -33,6 +33,7 @@ private:
     QDBusMessage seek(const QDBusMessage& message);
     QDBusMessage setPosition(const QDBusMessage& message);
     QDBusMessage writeVolume(const QDBusMessage& message, const QVariant& value);
+    QDBusMessage writeRate(const QDBusMessage& message, const QVariant& value);
     QString trackId() const;
     QDBusMessage writeLoopStatus(const QDBusMessage& message, const QVariant& value);
     QDBusMessage writeShuffle(const QDBusMessage& message, const QVariant& value);

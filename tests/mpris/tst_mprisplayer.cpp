@@ -123,6 +123,7 @@ private slots:
     void seekMovesThePlaceAndIsAnnounced();
     void seekWhilePausedStaysPaused();
     void repeatStartingAFileAgainIsASeek();
+    void rateIsOneAndZeroPauses();
     void volumeScalesTheSynthesizerForTheRun_data();
     void volumeScalesTheSynthesizerForTheRun();
 
@@ -615,6 +616,8 @@ void TestMprisPlayer::writesOfAnotherTypeOrValueAreRefused_data()
     QTest::newRow("Volume as an integer") << player << "Volume" << QVariant(1) << invalid;
     QTest::newRow("Volume as text") << player << "Volume" << QVariant("0.5") << invalid;
     QTest::newRow("Volume not a number") << player << "Volume" << QVariant(std::nan("")) << invalid;
+    QTest::newRow("Rate other than 1") << player << "Rate" << QVariant(2.0) << invalid;
+    QTest::newRow("Rate as an integer") << player << "Rate" << QVariant(1) << invalid;
     QTest::newRow("a read-only property")
         << player << "PlaybackStatus" << QVariant("Stopped")
         << "org.freedesktop.DBus.Error.PropertyReadOnly";
@@ -878,6 +881,19 @@ void TestMprisPlayer::repeatStartingAFileAgainIsASeek()
     playerProperty("PlaybackStatus");
     QCOMPARE(w.listFILE->fileName(), QString("b.mid"));
     QCOMPARE(recorder->seeks, QList<qlonglong>());
+}
+
+// The player has one speed: writing it changes nothing, and 0 pauses.
+void TestMprisPlayer::rateIsOneAndZeroPauses()
+{
+    startPlayer({"a.mid"});
+    playEntry(0);
+    setPlayerProperty("Rate", 1.0);
+    QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Playing"));
+    QCOMPARE(h->device->position(), 500);
+    setPlayerProperty("Rate", 0.0);
+    QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Paused"));
+    QCOMPARE(playerProperty("Rate").toDouble(), 1.0);
 }
 
 void TestMprisPlayer::volumeScalesTheSynthesizerForTheRun_data()
