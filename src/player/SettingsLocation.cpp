@@ -17,6 +17,12 @@ QString inConfigFolder()
     return QDir::toNativeSeparators(QDir(configFolder).filePath(fileName()));
 }
 
+// Relative to the folder of the program, as the install puts it.
+QString installedDataFolder()
+{
+    return QStringLiteral(ORVALLE_INSTALLED_DATA);
+}
+
 QString withSeparator(const QString& folder)
 {
     return folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator();
@@ -35,11 +41,6 @@ QString settingsFilePath(const QString& programFolder)
 {
     const QFileInfo folder(programFolder);
     return settingsFilePath(programFolder, folder.isDir() && folder.isWritable());
-}
-
-QString installedDataFolder()
-{
-    return QStringLiteral(ORVALLE_INSTALLED_DATA);
 }
 
 ProgramPlace programPlace(const QString& executableFolder)

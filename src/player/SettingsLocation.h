@@ -21,12 +21,8 @@ struct ProgramPlace {
     QString settingsFile;
 };
 
-// The data folder of an installed copy, relative to the folder of its
-// program: "../share/orvalle" for the usual <prefix>/bin and <prefix>/share.
-QString installedDataFolder();
-
 // An installed copy stands in an install prefix, its program beside the
-// installed data folder. Its program's folder is the sample tunes installed
+// installed data folder ("../share/orvalle" from the usual <prefix>/bin). Its program's folder is the sample tunes installed
 // there, so that the first start lists them, and its settings live in the
 // user's configuration folder for the program, wherever the prefix is, even
 // where the prefix can be written (~/.local). Any other copy (a build tree, an
