@@ -22,7 +22,7 @@ struct PlayerEnvironment {
     std::shared_ptr<WindowFrame> frame;           // the window manager's frame around the window
     QString programFolder;                        // the program's folder: the copy's own, or its installed samples
     QString settingsFile;                         // "Inital.dat": where the copy keeps it, else beside programFolder
-    QSizeF screenTwips;                           // the primary screen's size
+    QSizeF screenTwips;                           // the size of the window's screen
     double twipsPerPixel = 0.0;                   // > 0 replaces the screen's for this window (Twips.h)
     bool tickTimer = true;                        // false: the caller runs the ticks
 };

@@ -23,9 +23,9 @@ class PictureCanvas;
 // clipped by it. A control of another kind goes on canvas().
 //
 // Its place, the ...Units members, is in the container's scale units: the
-// scale of the picture box or form it lies on, twips on any other window;
-// width and height include the border. Its own drawing (print, fillBox) and
-// scaleWidth, scaleHeight are in its own scale mode.
+// scale of the picture box or form it lies on, on any other window twips of
+// that window (Twips.h); width and height include the border. Its own drawing
+// (print, fillBox) and scaleWidth, scaleHeight are in its own scale mode.
 //
 // A move that would change no pixel on the screen is held: the box keeps
 // showing where it was until something it shows, or what lies under it,
