@@ -16,11 +16,11 @@ void quiet(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-std::unique_ptr<AlsaStream> AlsaStream::open(int sampleRate, int bufferFrames, int startFrames)
+std::unique_ptr<AlsaStream> AlsaStream::open(const char* device, int sampleRate, int bufferFrames, int startFrames)
 {
     snd_lib_error_set_handler(quiet);
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return nullptr;
     std::unique_ptr<AlsaStream> stream(new AlsaStream(pcm));
     const unsigned int latencyUs = static_cast<unsigned int>(std::int64_t{bufferFrames} * 1000000 / sampleRate);

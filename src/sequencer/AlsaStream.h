@@ -7,12 +7,11 @@
 
 struct _snd_pcm;
 
-// A playback stream on the system's default ALSA device, for systems where no sound server
-// runs. What the device cannot take yet waits here, so that a write never blocks.
+// A playback stream on an ALSA device, for systems where no sound server runs. What the device cannot take yet waits here, so that a write never blocks.
 class AlsaStream final : public SoundStream {
 public:
-    // Null where the device cannot be opened as asked.
-    static std::unique_ptr<AlsaStream> open(int sampleRate, int bufferFrames, int startFrames);
+    // Null where the device ("default": the system's) cannot be opened as asked.
+    static std::unique_ptr<AlsaStream> open(const char* device, int sampleRate, int bufferFrames, int startFrames);
     ~AlsaStream() override;
     AlsaStream(const AlsaStream&) = delete;
     AlsaStream& operator=(const AlsaStream&) = delete;

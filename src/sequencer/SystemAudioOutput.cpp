@@ -26,7 +26,7 @@ std::vector<SystemAudioOutput::Opener> SystemAudioOutput::systemOpeners()
             setup.startFrames = PieceFrames;
             return std::unique_ptr<SoundStream>(PulseStream::connect(setup));
         },
-        [] { return std::unique_ptr<SoundStream>(AlsaStream::open(SampleRate, BufferFrames, PieceFrames)); },
+        [] { return std::unique_ptr<SoundStream>(AlsaStream::open("default", SampleRate, BufferFrames, PieceFrames)); },
     };
 }
 

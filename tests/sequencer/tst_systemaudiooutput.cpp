@@ -1,3 +1,4 @@
+#include "AlsaStream.h"
 #include "ManualAudioOutput.h"
 #include "MidiBytes.h"
 #include "SequencerDevice.h"
@@ -127,6 +128,8 @@ private slots:
     void aLostServicePlaysOnSilentlyAndTheNextActivationReconnects();
     void withoutAServiceTheSilentClockPlaysInRealTime();
     void aServiceThatNeverConnectsIsGivenUp();
+
+    void alsaTakesMoreThanItsBufferWithoutBlockingAndFlushesIt();
 
     void theDeviceReportsTheEndOnceItIsHeard();
     void theDevicePositionIsWhatIsHeard();
@@ -364,6 +367,26 @@ void SystemAudioOutputTest::aServiceThatNeverConnectsIsGivenUp()
     rig.output->step();
     QVERIFY(rig.streams.front()->closed);
     QVERIFY(rig.renderer.renders > 0);  // on the silent clock
+}
+
+void SystemAudioOutputTest::alsaTakesMoreThanItsBufferWithoutBlockingAndFlushesIt()
+{
+    // ALSA's null device: a device that is there wherever ALSA is, with nothing behind it.
+    std::unique_ptr<AlsaStream> stream = AlsaStream::open("null", SystemAudioOutput::SampleRate,
+                                                          SystemAudioOutput::BufferFrames, Piece);
+    if (!stream)
+        QSKIP("ALSA's null device cannot be opened here");
+    QCOMPARE(stream->state(), SoundStream::State::Ready);
+    QVERIFY(stream->writableFrames() >= Piece);
+    const std::vector<float> piece(2 * Piece, 0.0f);
+    const int pieces = 3 * SystemAudioOutput::BufferFrames / Piece;
+    for (int i = 0; i < pieces; ++i)
+        stream->write(piece.data(), Piece);
+    QCOMPARE(stream->state(), SoundStream::State::Ready);
+    QVERIFY(stream->queuedFrames().has_value());
+    stream->flush();
+    QCOMPARE(stream->queuedFrames().value_or(-1), 0);
+    QVERIFY(stream->writableFrames() >= Piece);
 }
 
 void SystemAudioOutputTest::theDeviceReportsTheEndOnceItIsHeard()
