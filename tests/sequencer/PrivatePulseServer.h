@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/prctl.h>
+
 #include <chrono>
+#include <csignal>
 #include <vector>
 
 // A PulseAudio server of the test's own, with one null sink, in a runtime folder of its own,
@@ -33,6 +36,8 @@ public:
             return QStringLiteral("no runtime folder");
         m_server.setProcessEnvironment(environment());
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A test that is killed takes its server with it.
+        m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_server.start(program, {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
                                  QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
                                  QStringLiteral("--log-level=error"), QStringLiteral("-L"),
@@ -104,6 +109,7 @@ public:
     // seconds, and nothing played into it would be heard on time.
     bool start()
     {
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_process.start(QStringLiteral("parec"),
                         {QStringLiteral("-d"), QStringLiteral("test.monitor"), QStringLiteral("--raw"),
                          QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(PrivatePulseServer::Rate),
