@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "FileReplacement.h"
 #include "IntegerRules.h"
 #include "NumberText.h"
 #include "PositionValue.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <exception>
 #include <optional>
@@ -196,32 +196,18 @@ void restoreSettings(SettingsHost& host, const QString& path)
 
 bool saveSettings(const SettingsHost& host, const QString& path)
 {
-    const QByteArray text = settingsText(host);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // commit() overlooks a write that stops short while it empties the
-    // buffer, as on a disk that fills up during the save, and would put the
-    // truncated file in place; emptying the buffer first shows the failure,
-    // and the unfinished file is then thrown away.
-    if (file.write(text) != text.size() || !file.flush())
-        return false;
-    return file.commit();
+    return replaceFile(path, settingsText(host));
 }
 
 void removeUnfinishedSaves(const QString& path)
 {
     const QFileInfo settings(path);
-    // The save's temporary files are named as the file with a dot and six
-    // letters of either case; nothing else in the folder is touched.
-    const QRegularExpression ownPattern(
-        QStringLiteral("\\A%1\\.[A-Za-z]{6}\\z").arg(QRegularExpression::escape(settings.fileName())));
     QDirIterator entries(settings.absolutePath(), {settings.fileName() + QStringLiteral(".*")},
                          QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     while (entries.hasNext()) {
         const QFileInfo entry = entries.nextFileInfo();
-        if (ownPattern.match(entry.fileName()).hasMatch() && entry.isFile() && !entry.isSymLink())
+        if (isUnfinishedReplacement(entry.fileName(), path) && entry.isFile() && !entry.isSymLink())
             QFile::remove(entry.filePath());
     }
 }

@@ -39,6 +39,7 @@ private slots:
     void failedWriteLeavesTheOldFileWhole();
     void saveWhereNoFolderCanBeMadeFails();
     void unfinishedSavesAreRemovedAndNothingElse();
+    void saveKeepsThePermissionsOfTheFileItReplaces();
 
     void location_data();
     void location();
@@ -427,20 +428,41 @@ void TestSettingsFile::saveWhereNoFolderCanBeMadeFails()
 void TestSettingsFile::unfinishedSavesAreRemovedAndNothingElse()
 {
     QTemporaryDir dir;
-    const QStringList leftovers{"Inital.dat.AbCdEf", "Inital.dat.zzQZZa"};
-    const QStringList others{"Inital.dat", "Inital.dat.AbCdE", "Inital.dat.AbCdEfG", "Inital.dat.bak",
-                             "Inital.dat.bak123", "Inital.dat.AbC-de", "Other.dat.AbCdEf", "inital.dat.AbCdEf"};
+    const QStringList leftovers{"Inital.dat.unfinished-AbCdEf", "Inital.dat.unfinished-zz09Za"};
+    const QStringList others{"Inital.dat",
+                             "Inital.dat.backup",
+                             "Inital.dat.AbCdEf",
+                             "Inital.dat.unfinished-AbCdE",
+                             "Inital.dat.unfinished-AbCdEfG",
+                             "Inital.dat.unfinished-AbC-de",
+                             "Other.dat.unfinished-AbCdEf",
+                             "inital.dat.unfinished-AbCdEf"};
     for (const QString& name : leftovers + others) {
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QVERIFY(QDir(dir.path()).mkdir("Inital.dat.Folder"));
-    QVERIFY(QFile::link(dir.filePath("Other.dat.AbCdEf"), dir.filePath("Inital.dat.LinkAb")));
+    QVERIFY(QDir(dir.path()).mkdir("Inital.dat.unfinished-Folder"));
+    QVERIFY(QFile::link(dir.filePath("Other.dat.unfinished-AbCdEf"), dir.filePath("Inital.dat.unfinished-LinkAb")));
 
     removeUnfinishedSaves(dir.filePath("Inital.dat"));
-    QStringList kept = others + QStringList{"Inital.dat.Folder", "Inital.dat.LinkAb"};
+    QStringList kept = others + QStringList{"Inital.dat.unfinished-Folder", "Inital.dat.unfinished-LinkAb"};
     kept.sort();
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), kept);
+}
+
+void TestSettingsFile::saveKeepsThePermissionsOfTheFileItReplaces()
+{
+    const QString path = writeSettings(" 100\r\n 200\r\n/music\r\n1\r\n1\r\n");
+    const auto ownerAndGroup = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, ownerAndGroup));
+    FakeSettingsHost host;
+    QVERIFY(saveSettings(host, path));
+    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerAndGroup);
+
+    const QString fresh = m_dir.filePath("fresh/Inital.dat");
+    QVERIFY(saveSettings(host, fresh));
+    QVERIFY(QFile::permissions(fresh).testFlag(QFileDevice::ReadOther));
+    QCOMPARE(QDir(m_dir.path() + "/fresh").entryList(QDir::Files | QDir::Hidden), QStringList{"Inital.dat"});
 }
 
 void TestSettingsFile::location_data()

@@ -209,7 +209,7 @@ void TestSettingsWindow::programFolderNamedWithLineBreaksReadsBackAsItsParent()
 void TestSettingsWindow::startRemovesWhatAKilledSaveLeft()
 {
     const QByteArray stored(" 1500\r\n 750\r\n/\r\n1\r\n0\r\n");
-    for (const QString& name : {QStringLiteral("Inital.dat"), QStringLiteral("Inital.dat.qAwSeD")}) {
+    for (const QString& name : {QStringLiteral("Inital.dat"), QStringLiteral("Inital.dat.unfinished-qAw5eD")}) {
         QFile file(m_dir->filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(stored), stored.size());
