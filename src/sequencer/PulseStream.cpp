@@ -68,12 +68,12 @@ bool PulseStream::start()
 
 bool PulseStream::openStream()
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(m_setup.sampleRate), 2};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(m_setup.sampleRate), 2};
     pa_proplist* properties = m_api.pa_proplist_new();
     m_api.pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
     m_api.pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, "Music");
     m_api.pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, ProgramId);
-    m_stream = m_api.pa_stream_new_with_proplist(m_context, "Music", &spec, nullptr, properties);
+    m_stream = m_api.pa_stream_new_with_proplist(m_context, "Music", &format, nullptr, properties);
     m_api.pa_proplist_free(properties);
     if (!m_stream)
         return false;
