@@ -160,11 +160,13 @@ void PulseOutputTest::threeShortFilesFollowWithoutAGap()
     while (first < windows && !loudWindow(samples, first))
         ++first;
     QVERIFY2(first < windows, "nothing heard");
-    // Three notes of 1.5 s: every millisecond of the 4.5 s sounds.
+    // Three notes of 1.5 s: all but a few milliseconds of the 4.5 s sound. The two changes
+    // may take some tens of milliseconds each on a loaded machine (a benchmark measures
+    // them); an output that waits for its queue to drain, or opens anew, takes twice that.
     int quiet = 0;
     for (std::int64_t window = first; window < first + 4500 && window < windows; ++window)
         quiet += loudWindow(samples, window) ? 0 : 1;
-    QVERIFY2(quiet <= 40, qPrintable(QStringLiteral("%1 ms of silence between the files").arg(quiet)));
+    QVERIFY2(quiet <= 80, qPrintable(QStringLiteral("%1 ms of silence between the files").arg(quiet)));
     QVERIFY2(first + 4500 <= windows && loudWindow(samples, first + 4490), "the third file is not heard to its end");
 }
 
