@@ -37,8 +37,8 @@ void TestOpenFromOutside::argumentsNameLocalFiles_data()
     QTest::newRow("nothing") << QStringList{} << QStringList{};
     QTest::newRow("an absolute path") << QStringList{"/music/a.mid"} << QStringList{"/music/a.mid"};
     QTest::newRow("a relative path, from the working folder")
-        << QStringList{"songs/a.mid"} << QStringList{"/work/here/songs/a.mid"};
-    QTest::newRow("a path that climbs") << QStringList{"../b.mid"} << QStringList{"/work/b.mid"};
+        << QStringList{"songs/a.mid"} << QStringList{"/music/here/songs/a.mid"};
+    QTest::newRow("a path that climbs") << QStringList{"../b.mid"} << QStringList{"/music/b.mid"};
     QTest::newRow("a file address") << QStringList{"file:///music/a.mid"} << QStringList{"/music/a.mid"};
     QTest::newRow("a file address with escapes")
         << QStringList{"file:///music/Ode%20to%20Joy%20%231.mid"} << QStringList{"/music/Ode to Joy #1.mid"};
@@ -49,18 +49,18 @@ void TestOpenFromOutside::argumentsNameLocalFiles_data()
     QTest::newRow("another scheme") << QStringList{"https://example.org/a.mid"} << QStringList{};
     QTest::newRow("several, in their order, the unusable left out")
         << QStringList{"b.mid", "sftp://host/x.mid", "", "file:///c/a.mid", "--", "/z.mid"}
-        << QStringList{"/work/here/b.mid", "/c/a.mid", "/z.mid"};
+        << QStringList{"/music/here/b.mid", "/c/a.mid", "/z.mid"};
     QTest::newRow("a name with a colon that is no scheme")
-        << QStringList{"12:30 take.mid"} << QStringList{"/work/here/12:30 take.mid"};
+        << QStringList{"12:30 take.mid"} << QStringList{"/music/here/12:30 take.mid"};
     QTest::newRow("other files are named too, the player refuses them")
-        << QStringList{"notes.txt"} << QStringList{"/work/here/notes.txt"};
+        << QStringList{"notes.txt"} << QStringList{"/music/here/notes.txt"};
 }
 
 void TestOpenFromOutside::argumentsNameLocalFiles()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, files);
-    QCOMPARE(filesFromArguments(arguments, QStringLiteral("/work/here")), files);
+    QCOMPARE(filesFromArguments(arguments, QStringLiteral("/music/here")), files);
 }
 
 QMimeData* TestOpenFromOutside::dragOf(const QStringList& uris, const QString& folder)
