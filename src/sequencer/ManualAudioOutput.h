@@ -2,6 +2,7 @@
 
 #include "AudioOutput.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -39,7 +40,7 @@ private:
     bool m_active = false;
     std::int64_t m_rendered = 0;
     std::int64_t m_queued = 0;
-    int m_refreshes = 0;
+    std::atomic<int> m_refreshes{0};  // also asked for from the synthesizer's loading thread
     int m_drops = 0;
     std::vector<float> m_left;
     std::vector<float> m_right;

@@ -35,7 +35,10 @@ SequencerDevice::SequencerDevice(Options options, QObject* parent)
 {
     if (!m_output)
         m_output = std::make_shared<SystemAudioOutput>();
-    m_synthesizer = std::make_unique<Synthesizer>(m_output->sampleRate(), options.soundfont, options.loadSoundfont);
+    // A song waits silent for its samples while the output fills its queue; once they are in,
+    // its start must not wait behind that silence.
+    m_synthesizer = std::make_unique<Synthesizer>(m_output->sampleRate(), options.soundfont, options.loadSoundfont,
+                                                  [output = m_output] { output->refresh(); });
     m_engine = std::make_unique<PlaybackEngine>(*m_synthesizer, m_output->sampleRate(), [this](std::uint32_t generation) {
         QMetaObject::invokeMethod(this, [this, generation] { deliverEnd(generation); }, Qt::QueuedConnection);
     });

@@ -13,8 +13,8 @@ Synthesizer::Use::Use(std::mutex& mutex, SynthesizerTarget& target) noexcept
 {
 }
 
-Synthesizer::Synthesizer(int sampleRate, const QString& soundfont, bool load)
-    : m_sampleRate(sampleRate), m_soundfont(soundfont), m_loads(load)
+Synthesizer::Synthesizer(int sampleRate, const QString& soundfont, bool load, std::function<void()> prepared)
+    : m_sampleRate(sampleRate), m_soundfont(soundfont), m_loads(load), m_onPrepared(std::move(prepared))
 {
     if (!load) {
         // Nothing will load, so startLoading() finds it done.
@@ -132,6 +132,8 @@ void Synthesizer::markPrepared(std::uint32_t ticket)
         m_preparedTicket.store(ticket, std::memory_order_release);
     }
     m_progressed.notify_all();
+    if (m_onPrepared)
+        m_onPrepared();
 }
 
 bool Synthesizer::prepared(std::uint32_t ticket) const noexcept

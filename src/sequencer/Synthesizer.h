@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -33,7 +34,9 @@ class Synthesizer final {
 public:
     // An empty soundfont means the system's default General MIDI soundfont; with `load` false
     // no soundfont is loaded and the synthesizer is silent (and ready) at once.
-    Synthesizer(int sampleRate, const QString& soundfont, bool load);
+    // `prepared` is called, on the thread that carried it out, once a song's samples are in,
+    // so that the output can render its start without waiting for its next period.
+    Synthesizer(int sampleRate, const QString& soundfont, bool load, std::function<void()> prepared = {});
     ~Synthesizer();
 
     Synthesizer(const Synthesizer&) = delete;
@@ -95,6 +98,7 @@ private:
     const int m_sampleRate;
     const QString m_soundfont;
     const bool m_loads;
+    const std::function<void()> m_onPrepared;
 
     // The synthesizer, its target and the held presets: the loading thread's while it holds
     // m_useMutex, the audio thread's within a Use.

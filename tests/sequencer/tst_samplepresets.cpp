@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,7 @@ private slots:
     void openHoldsTheSongsPresetsAndLetsGoOfThePrevious();
     void presetsAskedForBeforeTheSoundfontIsReadyAreHeldOnceItIs();
     void aProgramChangeThatOpenDidNotForeseeIsSeenLoading();
+    void theOutputIsToldOnceASongsSamplesAreIn();
     void playingNeverLoadsSamples_data();
     void playingNeverLoadsSamples();
     void everyEventOfTheCorpusFindsItsSamplesLoaded_data();
@@ -141,6 +143,22 @@ void SamplePresetsTest::presetsAskedForBeforeTheSoundfontIsReadyAreHeldOnceItIs(
     QVERIFY(!synthesizer.prepared(1));
     QVERIFY(synthesizer.waitUntilPrepared(1, 60000));
     QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 0}, {0, 73}, {Drums, 0}}));
+}
+
+// The output keeps rendering silence while a song waits for its samples; were it not told
+// when they are in, the song would start only at its next period, well after the click.
+void SamplePresetsTest::theOutputIsToldOnceASongsSamplesAreIn()
+{
+    const QString soundfont = smallSoundfont();
+    if (soundfont.isEmpty())
+        QSKIP("no General MIDI soundfont is installed");
+    std::atomic<int> told{0};
+    Synthesizer synthesizer(44100, soundfont, true, [&told] { ++told; });
+    QVERIFY(synthesizer.waitUntilReady(60000));
+    QCOMPARE(told.load(), 0);
+    synthesizer.prepare(songOf("00C149"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(told.load(), 1, 60000);
+    QVERIFY(synthesizer.prepared(1));
 }
 
 void SamplePresetsTest::aProgramChangeThatOpenDidNotForeseeIsSeenLoading()
