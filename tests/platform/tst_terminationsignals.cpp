@@ -22,6 +22,7 @@ void TestTerminationSignals::signalBecomesARequestOnTheEventLoop_data()
     QTest::addColumn<int>("number");
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
 }
 
 void TestTerminationSignals::signalBecomesARequestOnTheEventLoop()

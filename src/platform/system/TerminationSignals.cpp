@@ -15,7 +15,9 @@ namespace {
 // the event loop, where anything may be done.
 std::array<int, 2> wakePipe{-1, -1};
 
-constexpr std::array<int, 2> CaughtSignals{SIGTERM, SIGINT};
+// A hang-up (the terminal that started us closed, the session ended) ends the player as a
+// close does, so its settings are kept.
+constexpr std::array<int, 3> CaughtSignals{SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void noteTermination(int)
 {
