@@ -7,42 +7,42 @@ Form::Form(QWidget* parent)
 {
 }
 
-double Form::left() const
+double Form::leftTwips() const
 {
     return framePositionTwips(*this).x();
 }
 
-double Form::top() const
+double Form::topTwips() const
 {
     return framePositionTwips(*this).y();
 }
 
-double Form::width() const
+double Form::widthTwips() const
 {
     return frameSizeTwips(*this).width();
 }
 
-double Form::height() const
+double Form::heightTwips() const
 {
     return frameSizeTwips(*this).height();
 }
 
-void Form::setLeft(double left)
+void Form::setLeftTwips(double left)
 {
-    moveFrameToTwips(*this, left, top());
+    moveFrameToTwips(*this, left, topTwips());
 }
 
-void Form::setTop(double top)
+void Form::setTopTwips(double top)
 {
-    moveFrameToTwips(*this, left(), top);
+    moveFrameToTwips(*this, leftTwips(), top);
 }
 
-void Form::setWidth(double width)
+void Form::setWidthTwips(double width)
 {
     setFrameWidthTwips(*this, width);
 }
 
-void Form::setHeight(double height)
+void Form::setHeightTwips(double height)
 {
     setFrameHeightTwips(*this, height);
 }

@@ -7,25 +7,26 @@
 
 #include <cstdint>
 
-// A window that measures like a classic form: Left, Top, Width and Height are
-// its outer frame in twips of the screen, whatever its scale mode; ScaleWidth
-// and ScaleHeight are its inner area in its own scale units, which are also
-// the units its picture boxes are placed in. A new form measures in twips, at
-// its screen's twips per pixel unless it chooses another.
+// A window that measures like a classic form: the ...Twips members are its
+// outer frame in twips of the screen, whatever its scale mode, beside
+// QWidget's own pixels of its inner area; ScaleWidth and ScaleHeight are its
+// inner area in its own scale units, which are also the units its picture
+// boxes are placed in. A new form measures in twips, at its screen's twips per
+// pixel unless it chooses another.
 class Form : public QWidget, public ScaleContainer, public TwipsWindow {
     Q_OBJECT
 
 public:
     explicit Form(QWidget* parent = nullptr);
 
-    double left() const;
-    void setLeft(double left);
-    double top() const;
-    void setTop(double top);
-    double width() const;
-    void setWidth(double width);
-    double height() const;
-    void setHeight(double height);
+    double leftTwips() const;
+    void setLeftTwips(double left);
+    double topTwips() const;
+    void setTopTwips(double top);
+    double widthTwips() const;
+    void setWidthTwips(double width);
+    double heightTwips() const;
+    void setHeightTwips(double height);
 
     std::int16_t scaleMode() const override { return m_scaleMode; }
     // Twips (1) or pixels (3); anything else throws std::invalid_argument.
