@@ -8,6 +8,7 @@
 #include "ManualAudioOutput.h"
 #include "ScriptedRandom.h"
 #include "SequencerDevice.h"
+#include "WindowControls.h"
 #include "frmMAIN.h"
 
 #include <QCheckBox>
@@ -62,24 +63,9 @@ private:
 // entries that have ended during the present cycle.
 class PlayModesRun {
 public:
-    explicit PlayModesRun(const FolderTree& tree) : m_tree(tree)
+    explicit PlayModesRun(const FolderTree& tree)
+        : m_tree(tree), m_window(startWindow()), m_ui(*m_window)
     {
-        SequencerDevice::Options options;
-        options.output = m_output;
-        options.loadSoundfont = false;
-        auto device = std::make_unique<SequencerDevice>(options);
-        m_device = device.get();
-
-        PlayerEnvironment environment;
-        environment.device = std::move(device);
-        environment.random = m_random;
-        environment.volumes = std::make_shared<FixedVolumes>();
-        environment.messages = std::make_shared<CountingMessages>();
-        environment.programFolder = tree.folder(tree.count() - 1);
-        environment.screenTwips = QSizeF(1024 * 15.0, 768 * 15.0);
-        environment.twipsPerPixel = 15.0;
-        environment.tickTimer = false;
-        m_window = std::make_unique<frmMAIN>(std::move(environment));
     }
 
     void run(FuzzInput& input)
@@ -110,13 +96,13 @@ private:
 
         switch (operation) {
         case ChangeFolder:
-            m_window->listDIR->setPath(m_tree.folder(input.byte() % m_tree.count()));
+            m_ui.listDIR->setPath(m_tree.folder(input.byte() % m_tree.count()));
             break;
         case ClickRepeat:
-            m_window->chkTrick[0]->click();
+            m_ui.chkTrick[0]->click();
             break;
         case ClickRandom:
-            m_window->chkTrick[1]->click();
+            m_ui.chkTrick[1]->click();
             break;
         case NotifyNow:
             handlerRan = endedBefore;
@@ -134,20 +120,20 @@ private:
         case ArrowKey: {
             static constexpr std::array<int, 4> keys = {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_End};
             QKeyEvent press(QEvent::KeyPress, keys[input.byte() % keys.size()], Qt::NoModifier);
-            QCoreApplication::sendEvent(m_window->listFILE, &press);
+            QCoreApplication::sendEvent(m_ui.listFILE, &press);
             break;
         }
         case SelectEntry: {
             const std::uint8_t entry = input.byte();
             if (countBefore > 0 && entry % countBefore != selectedBefore) {
                 // What the list does when the user clicks an entry other than the selected one.
-                m_window->listFILE->setListIndex(static_cast<std::int16_t>(entry % countBefore));
-                emit m_window->listFILE->userSelected();
+                m_ui.listFILE->setListIndex(static_cast<std::int16_t>(entry % countBefore));
+                emit m_ui.listFILE->userSelected();
             }
             break;
         }
         case ClickButton:
-            m_window->comMAIN->click();
+            m_ui.comMAIN->click();
             break;
         case SupplyDraw: {
             std::uint32_t bits = input.byte();
@@ -223,15 +209,36 @@ private:
         }
     }
 
+    std::unique_ptr<frmMAIN> startWindow()
+    {
+        SequencerDevice::Options options;
+        options.output = m_output;
+        options.loadSoundfont = false;
+        auto device = std::make_unique<SequencerDevice>(options);
+        m_device = device.get();
+
+        PlayerEnvironment environment;
+        environment.device = std::move(device);
+        environment.random = m_random;
+        environment.volumes = std::make_shared<FixedVolumes>();
+        environment.messages = std::make_shared<CountingMessages>();
+        environment.programFolder = m_tree.folder(m_tree.count() - 1);
+        environment.screenTwips = QSizeF(1024 * 15.0, 768 * 15.0);
+        environment.twipsPerPixel = 15.0;
+        environment.tickTimer = false;
+        return std::make_unique<frmMAIN>(std::move(environment));
+    }
+
     QString marks() const { return m_window->state().strPLAYED; }
-    std::int16_t selected() const { return m_window->listFILE->listIndex(); }
-    std::int16_t count() const { return m_window->listFILE->listCount(); }
+    std::int16_t selected() const { return m_ui.listFILE->listIndex(); }
+    std::int16_t count() const { return m_ui.listFILE->listCount(); }
 
     const FolderTree& m_tree;
     std::shared_ptr<ManualAudioOutput> m_output = std::make_shared<ManualAudioOutput>();
     std::shared_ptr<ScriptedRandom> m_random = std::make_shared<ScriptedRandom>();
     SequencerDevice* m_device = nullptr;
     std::unique_ptr<frmMAIN> m_window;
+    const WindowControls m_ui;
     std::set<std::int16_t> m_endedInCycle;
 };
 

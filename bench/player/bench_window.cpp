@@ -33,6 +33,7 @@ public:
         options.loadSoundfont = false;
         PlayerEnvironment environment;
         environment.device = std::make_unique<SequencerDevice>(options);
+        device = environment.device.get();
         environment.messages = std::make_shared<CountingMessages>();
         environment.programFolder = QDir::toNativeSeparators(m_folder.path());
         environment.tickTimer = false;
@@ -42,6 +43,7 @@ public:
     }
 
     std::shared_ptr<ManualAudioOutput> output = std::make_shared<ManualAudioOutput>();
+    SequencerDevice* device = nullptr;
     std::unique_ptr<frmMAIN> window;
 
 private:
@@ -69,7 +71,7 @@ void BM_TimerTickPlaying(benchmark::State& state)
     ShownWindow shown;
     shown.window->comMAIN_Click();
     shown.output->renderMilliseconds(1000);
-    if (shown.window->mmcMIDI->mode() != SequencerDevice::ModePlaying)
+    if (shown.device->mode() != SequencerDevice::ModePlaying)
         state.SkipWithError("the file does not play");
     tick(state, shown);
 }

@@ -45,6 +45,14 @@ void paint(QWidget& control, const QColor& background, const QColor& text)
     control.setAutoFillBackground(true);
 }
 
+// The control under the name the handlers know it by.
+template <typename Control>
+Control* named(Control* control, const QString& name)
+{
+    control->setObjectName(name);
+    return control;
+}
+
 // Where a control lies at design, in twips.
 struct ControlPlace {
     QWidget* control;
@@ -103,42 +111,43 @@ void frmMAIN::buildControls()
     paint(*this, FormBackground, palette().color(QPalette::WindowText));
     setFont(gothicFont(WindowFontPoints));
 
-    listDRIVE = new DriveList(m_env.volumes, this);
-    listDIR = new FolderList(m_env.volumes, this);
-    listFILE = new FileList(this);
+    listDRIVE = named(new DriveList(m_env.volumes, this), QStringLiteral("listDRIVE"));
+    listDIR = named(new FolderList(m_env.volumes, this), QStringLiteral("listDIR"));
+    listFILE = named(new FileList(this), QStringLiteral("listFILE"));
     listFILE->setPattern(QStringLiteral("*.mid"));
-    comMAIN = new QPushButton(QStringLiteral("Play"), this);
+    comMAIN = named(new QPushButton(QStringLiteral("Play"), this), QStringLiteral("comMAIN"));
 
-    picLABEL = new PictureBox(this);
+    picLABEL = named(new PictureBox(this), QStringLiteral("picLABEL"));
     picLABEL->setBorderStyle(true);
     picLABEL->setScaleMode(PictureBox::Pixels);
     picLABEL->setBackColor(Qt::black);
 
-    picFILENAME = new PictureBox(picLABEL);
+    picFILENAME = named(new PictureBox(picLABEL), QStringLiteral("picFILENAME"));
     picFILENAME->setScaleMode(PictureBox::Pixels);
     picFILENAME->setBackColor(Qt::black);
     picFILENAME->setForeColor(Qt::white);
     picFILENAME->setFont(gothicFont(TitleFontPoints));
 
-    picTIME = new PictureBox(this);
+    picTIME = named(new PictureBox(this), QStringLiteral("picTIME"));
     picTIME->setBorderStyle(true);
     picTIME->setScaleMode(PictureBox::Pixels);
     picTIME->setBackColor(BarBackground);
 
     const std::array<const char*, 2> boxCaptions = {"Repeat", "Random"};
     for (std::size_t i = 0; i < chkTrick.size(); ++i) {
-        chkTrick[i] = new QCheckBox(QString::fromLatin1(boxCaptions[i]), this);
+        chkTrick[i] = named(new QCheckBox(QString::fromLatin1(boxCaptions[i]), this),
+                            QStringLiteral("chkTrick%1").arg(i));
         paint(*chkTrick[i], FormBackground, Qt::white);
     }
 
-    timLABEL = new QTimer(this);
+    timLABEL = named(new QTimer(this), QStringLiteral("timLABEL"));
     timLABEL->setInterval(100);
 
     // The device has no face of its own: the program uses none of its buttons.
-    mmcMIDI = m_env.device ? m_env.device.release() : new SequencerDevice();
+    mmcMIDI = named(m_env.device ? m_env.device.release() : new SequencerDevice(), QStringLiteral("mmcMIDI"));
     mmcMIDI->setParent(this);
 
-    lblFILENAME = new AutoSizeLabel(this);
+    lblFILENAME = named(new AutoSizeLabel(this), QStringLiteral("lblFILENAME"));
     lblFILENAME->setFont(gothicFont(TitleFontPoints));
     QPalette labelColours = lblFILENAME->palette();
     labelColours.setColor(QPalette::WindowText, Qt::white);

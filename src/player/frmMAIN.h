@@ -37,18 +37,8 @@ public:
     // over from another start.
     PlayerFace& face() const { return *m_face; }
 
-    // The playback commands. An entry that cannot be opened stops the player,
-    // with the reason after its title in the strip; OpenPlay then gives false.
-    void StopPlay();
-    void StartPlay();
-    bool OpenPlay();
-    // The media controls' pause: the device keeps its place while the window
-    // shows the stopped state; the resume goes on from the place
-    // (frmMAINPause.cpp).
-    void PausePlay();
-    void ResumePlay();
-
-    // The event handlers, each run by its control's event.
+    // The event handlers, each run by its control's event; a test that keeps
+    // the clock runs the timer's and the device's itself.
     void comMAIN_Click();
     void listFILE_Click();
     void listDRIVE_Change();
@@ -56,23 +46,6 @@ public:
     void chkTrick_Click(std::int16_t index);
     void timLABEL_Timer();
     void mmcMIDI_SequencerNotify();
-
-    // The settings file's restore and save.
-    void RestoreSettings();
-    void SaveSettings();
-
-    // The controls, by the names the handlers use.
-    DriveList* listDRIVE = nullptr;
-    FolderList* listDIR = nullptr;
-    FileList* listFILE = nullptr;
-    QPushButton* comMAIN = nullptr;
-    PictureBox* picLABEL = nullptr;
-    PictureBox* picFILENAME = nullptr;
-    PictureBox* picTIME = nullptr;
-    std::array<QCheckBox*, 2> chkTrick{};
-    QTimer* timLABEL = nullptr;
-    SequencerDevice* mmcMIDI = nullptr;
-    AutoSizeLabel* lblFILENAME = nullptr;
 
 signals:
     // Raised after anything that may have changed what the player shows:
@@ -88,6 +61,24 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The face runs the handlers and the commands as a user's click would.
+    friend class PlayerFace;
+
+    // The playback commands. An entry that cannot be opened stops the player,
+    // with the reason after its title in the strip; OpenPlay then gives false.
+    void StopPlay();
+    void StartPlay();
+    bool OpenPlay();
+    // The media controls' pause: the device keeps its place while the window
+    // shows the stopped state; the resume goes on from the place
+    // (frmMAINPause.cpp).
+    void PausePlay();
+    void ResumePlay();
+
+    // The settings file's restore and save.
+    void RestoreSettings();
+    void SaveSettings();
+
     void buildControls();
     void connectEvents();
     void Form_Load();
@@ -101,6 +92,20 @@ private:
     void describePlaying();
     // The window as the settings file sees it (frmMAINSettings.cpp).
     class SettingsView;
+
+    // The controls, by the names the handlers use; each is also its object
+    // name, by which those outside the window find what it shows.
+    DriveList* listDRIVE = nullptr;
+    FolderList* listDIR = nullptr;
+    FileList* listFILE = nullptr;
+    QPushButton* comMAIN = nullptr;
+    PictureBox* picLABEL = nullptr;
+    PictureBox* picFILENAME = nullptr;
+    PictureBox* picTIME = nullptr;
+    std::array<QCheckBox*, 2> chkTrick{};
+    QTimer* timLABEL = nullptr;
+    SequencerDevice* mmcMIDI = nullptr;
+    AutoSizeLabel* lblFILENAME = nullptr;
 
     PlayerEnvironment m_env;
     PlayerState m_state;

@@ -109,7 +109,7 @@ void TestHandOver::startPlayer()
     QVERIFY(QDir(h->programDir.path()).mkdir("more"));
     h->addFile(ScaleFile, "more/c.mid");
     h->start();
-    h->window->listFILE->setListIndex(0);
+    h->controls().listFILE->setListIndex(0);
     h->window->listFILE_Click();
     h->output->renderMilliseconds(500);
     h->window->showMinimized();
@@ -142,11 +142,12 @@ void TestHandOver::filesGoToTheRunningPlayerWhichComesToTheFront()
     QVERIFY(handOverToRunningPlayer(second, paths, 5000));
 
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     QVERIFY(!w.isMinimized());
     QCOMPARE(h->device->fileName(), QDir::toNativeSeparators(program.filePath(playing)));
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h->device->position(), playing == "a.mid" ? 500 : 0);
-    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
 }
 
 void TestHandOver::aPlayerStillOnItsWayIsWaitedFor()
@@ -156,7 +157,7 @@ void TestHandOver::aPlayerStillOnItsWayIsWaitedFor()
 
     QVERIFY(handOverToRunningPlayer(second, {QDir(h->programDir.path()).filePath("b.mid")}, 5000));
 
-    QCOMPARE(h->window->listFILE->fileName(), QString("b.mid"));
+    QCOMPARE(h->controls().listFILE->fileName(), QString("b.mid"));
     QVERIFY(!h->window->isMinimized());
 }
 
@@ -166,7 +167,7 @@ void TestHandOver::withoutARunningPlayerNothingIsHandedOver()
     const QString file = QDir(h->programDir.path()).filePath("b.mid");
     QVERIFY(!handOverToRunningPlayer(second, {file}, 100));
     QVERIFY(!handOverToRunningPlayer(QDBusConnection(QStringLiteral("no such bus")), {file}, 100));
-    QCOMPARE(h->window->listFILE->fileName(), QString("a.mid"));
+    QCOMPARE(h->controls().listFILE->fileName(), QString("a.mid"));
     QVERIFY(h->window->isMinimized());
 }
 

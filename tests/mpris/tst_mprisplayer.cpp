@@ -200,7 +200,7 @@ void TestMprisPlayer::startPlayer(const QStringList& files)
 // As the user's click on an entry, then half a second of it.
 void TestMprisPlayer::playEntry(std::int16_t index)
 {
-    h->window->listFILE->setListIndex(index);
+    h->controls().listFILE->setListIndex(index);
     h->window->listFILE_Click();
     h->output->renderMilliseconds(500);
 }
@@ -331,24 +331,25 @@ void TestMprisPlayer::requestRunsTheWindowsHandlers()
     QFETCH(int, positionMs);
     startPlayer({"a.mid", "b.mid", "c.mid"});
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     if (playing >= 0)
         playEntry(static_cast<std::int16_t>(playing));
 
     const QDBusMessage reply = player(method, arguments);
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
 
-    QCOMPARE(int(w.listFILE->listIndex()), selected);
+    QCOMPARE(int(ui.listFILE->listIndex()), selected);
     if (playingAfter) {
         QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
-        QCOMPARE(w.comMAIN->text(), QString("Stop"));
+        QCOMPARE(ui.comMAIN->text(), QString("Stop"));
         QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
-        QCOMPARE(h->device->fileName(), h->folder() + "/" + w.listFILE->entry(selected));
+        QCOMPARE(h->device->fileName(), h->folder() + "/" + ui.listFILE->entry(selected));
         QCOMPARE(h->device->position(), positionMs);
         QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Playing"));
         QCOMPARE(playerProperty("Position").toLongLong(), qlonglong(positionMs) * 1000);
     } else {
         QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
-        QCOMPARE(w.comMAIN->text(), QString("Play"));
+        QCOMPARE(ui.comMAIN->text(), QString("Play"));
         QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
         QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Stopped"));
         QCOMPARE(playerProperty("Position").toLongLong(), 0);
@@ -371,7 +372,7 @@ void TestMprisPlayer::requestsOnAnEmptyListChangeNothing()
     QCOMPARE(player(method).type(), QDBusMessage::ReplyMessage);
     playerProperty("PlaybackStatus");
     QCOMPARE(h->window->state().flgSTOP, std::uint8_t{1});
-    QCOMPARE(h->window->comMAIN->text(), QString("Play"));
+    QCOMPARE(h->controls().comMAIN->text(), QString("Play"));
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
     QCOMPARE(recorder->names(), QStringList());
 }
@@ -384,7 +385,7 @@ void TestMprisPlayer::propertiesDescribeThePlayingFile()
 
     const QVariantMap data = asMap(playerProperty("Metadata"));
     QCOMPARE(data.value("xesam:title").toString(), QString("first song"));
-    QCOMPARE(data.value("xesam:title").toString(), h->window->lblFILENAME->caption());
+    QCOMPARE(data.value("xesam:title").toString(), h->controls().lblFILENAME->caption());
     QCOMPARE(data.value("xesam:url").toString(),
              QUrl::fromLocalFile(h->folder() + "/first song.mid").toString(QUrl::FullyEncoded));
     QVERIFY(data.value("xesam:url").toString().endsWith("/first%20song.mid"));
@@ -420,7 +421,7 @@ void TestMprisPlayer::fileThatCannotOpenIsStoppedWithNothingToDescribe()
     recorder->clear();
     h->endCurrentFile();
     playerProperty("PlaybackStatus");
-    QCOMPARE(h->window->listFILE->fileName(), QString("broken.mid"));
+    QCOMPARE(h->controls().listFILE->fileName(), QString("broken.mid"));
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
     QCOMPARE(recorder->last("PlaybackStatus").toString(), QString("Stopped"));
     QVERIFY(asMap(recorder->last("Metadata")).isEmpty());
@@ -434,7 +435,7 @@ void TestMprisPlayer::fileThatCannotOpenIsStoppedWithNothingToDescribe()
 void TestMprisPlayer::eachChangeIsAnnouncedOnce()
 {
     startPlayer({"a.mid", "b.mid"});
-    frmMAIN& w = *h->window;
+    const WindowControls ui = h->controls();
     QVERIFY(QDir(h->programDir.path()).mkdir("empty"));
     // A round trip to the service, after which everything it sent before has arrived.
     auto settle = [this] { playerProperty("PlaybackStatus"); };
@@ -455,7 +456,7 @@ void TestMprisPlayer::eachChangeIsAnnouncedOnce()
     QCOMPARE(recorder->names(), QStringList());
 
     recorder->clear();
-    QTest::mouseClick(w.chkTrick[0], Qt::LeftButton);
+    QTest::mouseClick(ui.chkTrick[0], Qt::LeftButton);
     settle();
     QCOMPARE(recorder->names(), QStringList{"LoopStatus"});
     QCOMPARE(recorder->last("LoopStatus").toString(), QString("Track"));
@@ -468,21 +469,21 @@ void TestMprisPlayer::eachChangeIsAnnouncedOnce()
     QCOMPARE(recorder->names(), QStringList());
 
     recorder->clear();
-    QTest::mouseClick(w.chkTrick[0], Qt::LeftButton);
+    QTest::mouseClick(ui.chkTrick[0], Qt::LeftButton);
     h->endCurrentFile();
     settle();
     QCOMPARE(recorder->names(), (QStringList{"LoopStatus", "Metadata"}));
     QCOMPARE(asMap(recorder->last("Metadata")).value("xesam:title").toString(), QString("a"));
 
     recorder->clear();
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     settle();
     QCOMPARE(recorder->names(), (QStringList{"Metadata", "PlaybackStatus"}));
     QCOMPARE(recorder->last("PlaybackStatus").toString(), QString("Stopped"));
     QVERIFY(asMap(recorder->last("Metadata")).isEmpty());
 
     recorder->clear();
-    w.listDIR->setPath(h->folder() + "/empty");
+    ui.listDIR->setPath(h->folder() + "/empty");
     settle();
     QCOMPARE(recorder->names(), (QStringList{"CanGoNext", "CanGoPrevious", "CanPlay", "LoopStatus"}));
     QCOMPARE(recorder->last("CanPlay").toBool(), false);
@@ -524,7 +525,8 @@ void TestMprisPlayer::playModeWrittenFromTheBusReachesBoxAndFlag()
     QFETCH(QVariant, readBack);
     startPlayer({"a.mid"});
     frmMAIN& w = *h->window;
-    QCheckBox* target = w.chkTrick[static_cast<std::size_t>(box)];
+    const WindowControls ui(w);
+    QCheckBox* target = ui.chkTrick[static_cast<std::size_t>(box)];
     if (checkedBefore)
         target->click();
     playerProperty(name);
@@ -591,9 +593,9 @@ void TestMprisPlayer::loopStatusTellsWhatFollows()
     QFETCH(QString, status);
     startPlayer(files);
     if (repeat)
-        h->window->chkTrick[0]->click();
+        h->controls().chkTrick[0]->click();
     if (random)
-        h->window->chkTrick[1]->click();
+        h->controls().chkTrick[1]->click();
     QCOMPARE(playerProperty("LoopStatus").toString(), status);
 }
 
@@ -639,12 +641,13 @@ void TestMprisPlayer::writesOfAnotherTypeOrValueAreRefused()
     QFETCH(QString, error);
     startPlayer({"a.mid", "b.mid"});
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     // Both modes on, the player playing with the shuffle marks built, so that
     // any effect of a refused write shows.
-    w.chkTrick[0]->click();
-    w.chkTrick[1]->click();
+    ui.chkTrick[0]->click();
+    ui.chkTrick[1]->click();
     playEntry(0);
-    w.chkTrick[0]->click();
+    ui.chkTrick[0]->click();
     h->endCurrentFile();
     const PlayerState before = w.state();
     QCOMPARE(before.strPLAYED.size(), 2);
@@ -656,8 +659,8 @@ void TestMprisPlayer::writesOfAnotherTypeOrValueAreRefused()
 
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
     QCOMPARE(reply.errorName(), error);
-    QCOMPARE(w.chkTrick[0]->isChecked(), false);
-    QCOMPARE(w.chkTrick[1]->isChecked(), true);
+    QCOMPARE(ui.chkTrick[0]->isChecked(), false);
+    QCOMPARE(ui.chkTrick[1]->isChecked(), true);
     QCOMPARE(w.state().flgREPEAT, before.flgREPEAT);
     QCOMPARE(w.state().flgRANDOM, before.flgRANDOM);
     QCOMPARE(w.state().strPLAYED, before.strPLAYED);
@@ -693,6 +696,7 @@ void TestMprisPlayer::callsWithOtherArgumentsAreRefused()
     QFETCH(QVariantList, arguments);
     startPlayer({"a.mid", "b.mid"});
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     w.show();
     playEntry(0);
 
@@ -702,7 +706,7 @@ void TestMprisPlayer::callsWithOtherArgumentsAreRefused()
     QCOMPARE(reply.errorName(), QString("org.freedesktop.DBus.Error.InvalidArgs"));
     QCoreApplication::processEvents();
     QVERIFY(w.isVisible());
-    QCOMPARE(int(w.listFILE->listIndex()), 0);
+    QCOMPARE(int(ui.listFILE->listIndex()), 0);
     QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
     QCOMPARE(h->device->position(), 500);
 }
@@ -711,6 +715,7 @@ void TestMprisPlayer::pauseKeepsThePlaceWhileTheWindowShowsStopped()
 {
     startPlayer({"a.mid", "b.mid"});
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     playEntry(1);
 
     QCOMPARE(player("Pause").type(), QDBusMessage::ReplyMessage);
@@ -720,7 +725,7 @@ void TestMprisPlayer::pauseKeepsThePlaceWhileTheWindowShowsStopped()
     QCOMPARE(h->device->mode(), SequencerDevice::ModePaused);
     QCOMPARE(h->device->position(), 500);
     QCOMPARE(playerProperty("Position").toLongLong(), 500000);
-    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
     QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
     QCOMPARE(asMap(playerProperty("Metadata")).value("xesam:title").toString(), QString("b"));
     QCOMPARE(recorder->last("PlaybackStatus").toString(), QString("Paused"));
@@ -731,7 +736,7 @@ void TestMprisPlayer::pauseKeepsThePlaceWhileTheWindowShowsStopped()
     QCOMPARE(h->device->mode(), SequencerDevice::ModePaused);
     QCOMPARE(player("PlayPause").type(), QDBusMessage::ReplyMessage);
     QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Playing"));
-    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
     QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
     h->output->renderMilliseconds(250);
     QCOMPARE(h->device->position(), 750);
@@ -761,18 +766,19 @@ void TestMprisPlayer::afterAPauseTheWindowPlaysFromTheBeginning()
     QFETCH(bool, byButton);
     startPlayer({"a.mid", "b.mid"});
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     playEntry(1);
     player("Pause");
 
     if (byButton)
-        QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+        QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     else
         w.listFILE_Click();
 
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h->device->position(), 0);
-    QCOMPARE(int(w.listFILE->listIndex()), 1);
-    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(int(ui.listFILE->listIndex()), 1);
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
     QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Playing"));
 }
 
@@ -820,7 +826,7 @@ void TestMprisPlayer::seekMovesThePlaceAndIsAnnounced()
     QCOMPARE(player(method, arguments).type(), QDBusMessage::ReplyMessage);
     playerProperty("PlaybackStatus");
 
-    QCOMPARE(int(h->window->listFILE->listIndex()), entry);
+    QCOMPARE(int(h->controls().listFILE->listIndex()), entry);
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h->device->position(), positionMs);
     QCOMPARE(playerProperty("Position").toLongLong(), qlonglong(positionMs) * 1000);
@@ -861,8 +867,8 @@ void TestMprisPlayer::seekWhilePausedStaysPaused()
 void TestMprisPlayer::repeatStartingAFileAgainIsASeek()
 {
     startPlayer({"a.mid", "b.mid"});
-    frmMAIN& w = *h->window;
-    w.chkTrick[0]->click();
+    const WindowControls ui = h->controls();
+    ui.chkTrick[0]->click();
     playEntry(0);
     playerProperty("PlaybackStatus");
     recorder->clear();
@@ -875,11 +881,11 @@ void TestMprisPlayer::repeatStartingAFileAgainIsASeek()
     QCOMPARE(recorder->seeks, (QList<qlonglong>{0, 0}));
 
     // Another file is a change of the metadata, not a seek.
-    w.chkTrick[0]->click();
+    ui.chkTrick[0]->click();
     recorder->clear();
     h->endCurrentFile();
     playerProperty("PlaybackStatus");
-    QCOMPARE(w.listFILE->fileName(), QString("b.mid"));
+    QCOMPARE(ui.listFILE->fileName(), QString("b.mid"));
     QCOMPARE(recorder->seeks, QList<qlonglong>());
 }
 
@@ -957,17 +963,18 @@ void TestMprisPlayer::openUriPlaysALocalMidiFileAsAClickWould()
     if (writtenLater)
         writeFixture(ScaleFile, path);
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     playEntry(0);
 
     const QDBusMessage reply =
         player("OpenUri", {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
 
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-    QCOMPARE(w.listDIR->path(), QDir::toNativeSeparators(target));
-    QCOMPARE(w.listFILE->path(), QDir::toNativeSeparators(target));
-    QCOMPARE(w.listFILE->fileName(), name);
+    QCOMPARE(ui.listDIR->path(), QDir::toNativeSeparators(target));
+    QCOMPARE(ui.listFILE->path(), QDir::toNativeSeparators(target));
+    QCOMPARE(ui.listFILE->fileName(), name);
     QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
-    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
     QCOMPARE(h->device->fileName(), QDir::toNativeSeparators(path));
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h->device->position(), 0);
@@ -995,7 +1002,7 @@ void TestMprisPlayer::openUriRefusesWhatItCannotPlay()
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.close();
     startPlayer({"a.mid", "b.mid"});
-    frmMAIN& w = *h->window;
+    const WindowControls ui = h->controls();
     playEntry(0);
 
     const QString address = uri.contains("%1")
@@ -1004,8 +1011,8 @@ void TestMprisPlayer::openUriRefusesWhatItCannotPlay()
 
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
     QCOMPARE(reply.errorName(), QString("org.freedesktop.DBus.Error.InvalidArgs"));
-    QCOMPARE(w.listDIR->path(), h->folder());
-    QCOMPARE(int(w.listFILE->listIndex()), 0);
+    QCOMPARE(ui.listDIR->path(), h->folder());
+    QCOMPARE(int(ui.listFILE->listIndex()), 0);
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h->device->position(), 500);
 }

@@ -57,8 +57,9 @@ void TestBrowsing::folderChangeReadsFilesBeforeStoppingAndEmptiesMarks()
     h->addFile(ScaleFile, "other/c.mid");
     h->start();
     frmMAIN& w = *h->window;
-    w.chkTrick[1]->click();
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    const WindowControls ui(w);
+    ui.chkTrick[1]->click();
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     h->endCurrentFile();
     QCOMPARE(w.state().strPLAYED, QString("oo"));
 
@@ -69,26 +70,26 @@ void TestBrowsing::folderChangeReadsFilesBeforeStoppingAndEmptiesMarks()
         QString marks;
     };
     std::vector<Seen> atRefill;
-    connect(w.listFILE->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+    connect(ui.listFILE->model(), &QAbstractItemModel::rowsInserted, this, [&] {
         atRefill.push_back({h->device->mode(), w.state().flgSTOP, w.state().strPLAYED});
     });
 
-    w.listDIR->setPath(h->programDir.filePath("other"));
+    ui.listDIR->setPath(h->programDir.filePath("other"));
     QCOMPARE(atRefill.size(), std::size_t{1});
     QCOMPARE(atRefill[0].mode, SequencerDevice::ModePlaying);
     QCOMPARE(atRefill[0].flgSTOP, std::uint8_t{0});
     QCOMPARE(atRefill[0].marks, QString("oo"));
 
-    QCOMPARE(w.listFILE->path(), native(h->programDir.filePath("other")));
-    QCOMPARE(w.listFILE->listCount(), std::int16_t{1});
+    QCOMPARE(ui.listFILE->path(), native(h->programDir.filePath("other")));
+    QCOMPARE(ui.listFILE->listCount(), std::int16_t{1});
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
-    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
     QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
-    QVERIFY(stripIsBlank(*w.picFILENAME));
+    QVERIFY(stripIsBlank(*ui.picFILENAME));
     QVERIFY(w.state().strPLAYED.isEmpty());
 
     // The next Random pick starts a cycle over the new list.
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     h->endCurrentFile();
     QCOMPARE(w.state().strPLAYED, QString("o"));
 }
@@ -98,8 +99,9 @@ void TestBrowsing::folderChangeWhileStoppedRunsTheSameSteps()
     QDir(h->programDir.path()).mkdir("other");
     h->start();
     frmMAIN& w = *h->window;
-    w.listDIR->setPath(h->programDir.filePath("other"));
-    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    const WindowControls ui(w);
+    ui.listDIR->setPath(h->programDir.filePath("other"));
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
     QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
 }
@@ -109,10 +111,10 @@ void TestBrowsing::upperCaseExtensionIsListed()
     h->addFile(ScaleFile, "LOUD.MID");
     h->addFile(ScaleFile, "words.kar");
     h->start();
-    frmMAIN& w = *h->window;
-    QCOMPARE(w.listFILE->listCount(), std::int16_t{1});
-    QCOMPARE(w.listFILE->entry(0), QString("LOUD.MID"));
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    const WindowControls ui = h->controls();
+    QCOMPARE(ui.listFILE->listCount(), std::int16_t{1});
+    QCOMPARE(ui.listFILE->entry(0), QString("LOUD.MID"));
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
 }
 
@@ -121,12 +123,12 @@ void TestBrowsing::emptyFolderGivesEmptyListAndIdleButton()
     h->addFile(ShortFile, "a.mid");
     QDir(h->programDir.path()).mkdir("empty");
     h->start();
-    frmMAIN& w = *h->window;
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
-    w.listDIR->setPath(h->programDir.filePath("empty"));
-    QCOMPARE(w.listFILE->listCount(), std::int16_t{0});
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
-    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    const WindowControls ui = h->controls();
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    ui.listDIR->setPath(h->programDir.filePath("empty"));
+    QCOMPARE(ui.listFILE->listCount(), std::int16_t{0});
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
 }
 
@@ -138,17 +140,18 @@ void TestBrowsing::readableDriveMovesFolderAndStops()
     h->addFile(ShortFile, "a.mid");
     h->start();
     frmMAIN& w = *h->window;
-    w.chkTrick[1]->click();
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    const WindowControls ui(w);
+    ui.chkTrick[1]->click();
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     h->endCurrentFile();
     QVERIFY(!w.state().strPLAYED.isEmpty());
 
-    w.listDRIVE->setCurrentIndex(1);
-    QCOMPARE(w.listDRIVE->drive(), native(other.path()));
-    QCOMPARE(w.listDIR->path(), native(other.path()));
-    QCOMPARE(w.listFILE->entry(0), QString("x.mid"));
+    ui.listDRIVE->setCurrentIndex(1);
+    QCOMPARE(ui.listDRIVE->drive(), native(other.path()));
+    QCOMPARE(ui.listDIR->path(), native(other.path()));
+    QCOMPARE(ui.listFILE->entry(0), QString("x.mid"));
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
-    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
     QVERIFY(w.state().strPLAYED.isEmpty());
     QVERIFY(h->messages->shown.empty());
 }
@@ -160,23 +163,23 @@ void TestBrowsing::unreadableDriveGivesOneMessageAndReturns()
     h->addFile(ScaleFile, "a.mid");
     h->volumes->list = {{"/", ""}, {goneRoot, "CD"}};
     h->start();
-    frmMAIN& w = *h->window;
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    const WindowControls ui = h->controls();
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     QVERIFY(gone.remove());
 
     QString driveDuringMessage;
-    h->messages->onShow = [&] { driveDuringMessage = w.listDRIVE->drive(); };
-    w.listDRIVE->setCurrentIndex(1);
+    h->messages->onShow = [&] { driveDuringMessage = ui.listDRIVE->drive(); };
+    ui.listDRIVE->setCurrentIndex(1);
 
     QCOMPARE(h->messages->shown.size(), std::size_t{1});
     QCOMPARE(h->messages->shown[0].text, DriveMissing);
     QCOMPARE(h->messages->shown[0].title, QString("Orvalle"));
     QCOMPARE(driveDuringMessage, goneRoot);
-    QCOMPARE(w.listDRIVE->drive(), QString("/"));
-    QCOMPARE(w.listDIR->path(), h->folder());
+    QCOMPARE(ui.listDRIVE->drive(), QString("/"));
+    QCOMPARE(ui.listDIR->path(), h->folder());
     // Going back to the folder's own drive leaves the folder, and the music, alone.
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
-    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
 }
 
 void TestBrowsing::unreadableReturnGivesTwoMessagesThenStops()
@@ -190,21 +193,22 @@ void TestBrowsing::unreadableReturnGivesTwoMessagesThenStops()
     h->volumes->list = {{"/", ""}, {a, "A"}, {b, "B"}};
     h->start();
     frmMAIN& w = *h->window;
-    w.listDRIVE->setDrive(a);
-    w.listDIR->setPath(root.filePath("a/music"));
+    const WindowControls ui(w);
+    ui.listDRIVE->setDrive(a);
+    ui.listDIR->setPath(root.filePath("a/music"));
     QVERIFY(QDir(a).removeRecursively());
     QVERIFY(QDir(b).removeRecursively());
 
-    w.listDRIVE->setDrive(b);
+    ui.listDRIVE->setDrive(b);
     QCOMPARE(h->messages->shown.size(), std::size_t{2});
     QCOMPARE(h->messages->shown[1].text, DriveMissing);
-    QCOMPARE(w.listDRIVE->drive(), a);
-    QCOMPARE(w.listDIR->path(), native(root.filePath("a/music")));
+    QCOMPARE(ui.listDRIVE->drive(), a);
+    QCOMPARE(ui.listDIR->path(), native(root.filePath("a/music")));
 
     // The window goes on working.
     w.timLABEL_Timer();
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
-    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
     QCOMPARE(h->messages->shown.size(), std::size_t{2});
 }
 

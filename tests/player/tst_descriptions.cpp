@@ -68,20 +68,21 @@ void TestDescriptions::titleStripAndBarTellWhatPlaysAndHowFar()
     h.addFile(LongFile, "long tune.mid");
     h.start();
     frmMAIN& w = *h.window;
-    w.listFILE->setListIndex(0);
+    const WindowControls ui(w);
+    ui.listFILE->setListIndex(0);
     w.listFILE_Click();
     h.output->renderMilliseconds(renderedMs);
     w.timLABEL_Timer();
 
     const QString tip = "long tune\n" + time;
-    QCOMPARE(w.picLABEL->toolTip(), tip);
-    QCOMPARE(w.picTIME->toolTip(), tip);
+    QCOMPARE(ui.picLABEL->toolTip(), tip);
+    QCOMPARE(ui.picTIME->toolTip(), tip);
 
-    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(w.picLABEL);
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(ui.picLABEL);
     QVERIFY(strip);
     QCOMPARE(strip->text(QAccessible::Name), QString("long tune"));
 
-    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w.picTIME);
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(ui.picTIME);
     QVERIFY(bar);
     QCOMPARE(bar->role(), QAccessible::ProgressBar);
     QCOMPARE(bar->text(QAccessible::Name), QString("Position"));
@@ -100,18 +101,19 @@ void TestDescriptions::stoppedPlayerTellsNoTime()
     h.addFile(LongFile, "long tune.mid");
     h.start();
     frmMAIN& w = *h.window;
-    w.listFILE->setListIndex(0);
+    const WindowControls ui(w);
+    ui.listFILE->setListIndex(0);
     w.listFILE_Click();
     h.output->renderMilliseconds(5000);
     w.timLABEL_Timer();
-    QVERIFY(!w.picTIME->toolTip().isEmpty());
+    QVERIFY(!ui.picTIME->toolTip().isEmpty());
 
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
 
-    QCOMPARE(w.picLABEL->toolTip(), QString());
-    QCOMPARE(w.picTIME->toolTip(), QString());
-    QCOMPARE(QAccessible::queryAccessibleInterface(w.picLABEL)->text(QAccessible::Name), QString("Title"));
-    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w.picTIME);
+    QCOMPARE(ui.picLABEL->toolTip(), QString());
+    QCOMPARE(ui.picTIME->toolTip(), QString());
+    QCOMPARE(QAccessible::queryAccessibleInterface(ui.picLABEL)->text(QAccessible::Name), QString("Title"));
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(ui.picTIME);
     QCOMPARE(bar->valueInterface()->currentValue().toDouble(), 0.0);
     QCOMPARE(bar->valueInterface()->maximumValue().toDouble(), 0.0);
 }
@@ -121,9 +123,9 @@ void TestDescriptions::listsAreNamed()
 {
     PlayerHarness h;
     h.start();
-    frmMAIN& w = *h.window;
-    QCOMPARE(QAccessible::queryAccessibleInterface(w.listDIR)->text(QAccessible::Name), QString("Folder"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(w.listFILE)->text(QAccessible::Name), QString("Files"));
+    const WindowControls ui = h.controls();
+    QCOMPARE(QAccessible::queryAccessibleInterface(ui.listDIR)->text(QAccessible::Name), QString("Folder"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(ui.listFILE)->text(QAccessible::Name), QString("Files"));
 }
 
 QTEST_MAIN(TestDescriptions)

@@ -103,7 +103,8 @@ void TestOpenFromOutside::droppedMidiFilePlaysAsAClickWould()
     h.addFile(ScaleFile, "more/c.mid");
     h.start();
     frmMAIN& w = *h.window;
-    w.listFILE->setListIndex(0);
+    const WindowControls ui(w);
+    ui.listFILE->setListIndex(0);
     w.listFILE_Click();
     h.output->renderMilliseconds(500);
 
@@ -118,9 +119,9 @@ void TestOpenFromOutside::droppedMidiFilePlaysAsAClickWould()
 
     QVERIFY(drop.isAccepted());
     const QString shown = folder.isEmpty() ? h.folder() : QDir::toNativeSeparators(program.filePath(folder));
-    QCOMPARE(w.listDIR->path(), shown);
-    QCOMPARE(w.listFILE->fileName(), playing);
-    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(ui.listDIR->path(), shown);
+    QCOMPARE(ui.listFILE->fileName(), playing);
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
     QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
     QCOMPARE(h.device->fileName(), QDir::toNativeSeparators(shown + "/" + playing));
     QCOMPARE(h.device->mode(), SequencerDevice::ModePlaying);
@@ -146,7 +147,8 @@ void TestOpenFromOutside::dragOfNoMidiFileIsRefused()
     h.addFile(NotMidiFile, "notes.txt");
     h.start();
     frmMAIN& w = *h.window;
-    w.listFILE->setListIndex(0);
+    const WindowControls ui(w);
+    ui.listFILE->setListIndex(0);
     w.listFILE_Click();
     h.output->renderMilliseconds(500);
 
@@ -160,7 +162,7 @@ void TestOpenFromOutside::dragOfNoMidiFileIsRefused()
     QCoreApplication::sendEvent(&w, &drop);
 
     QVERIFY(!drop.isAccepted());
-    QCOMPARE(w.listFILE->fileName(), QString("a.mid"));
+    QCOMPARE(ui.listFILE->fileName(), QString("a.mid"));
     QCOMPARE(h.device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h.device->position(), 500);
 }

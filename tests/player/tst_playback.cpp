@@ -78,19 +78,20 @@ void TestPlayback::windowIsLaidOutInTwips()
     QFETCH(QRect, pixels);
     h->start();
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     QRect actual;
-    if (control == "listDRIVE") actual = w.listDRIVE->geometry();
-    if (control == "listDIR") actual = w.listDIR->geometry();
-    if (control == "listFILE") actual = w.listFILE->geometry();
-    if (control == "comMAIN") actual = w.comMAIN->geometry();
-    if (control == "picLABEL") actual = w.picLABEL->outerPixels();
-    if (control == "picTIME") actual = w.picTIME->outerPixels();
-    if (control == "chkTrick0") actual = w.chkTrick[0]->geometry();
-    if (control == "chkTrick1") actual = w.chkTrick[1]->geometry();
+    if (control == "listDRIVE") actual = ui.listDRIVE->geometry();
+    if (control == "listDIR") actual = ui.listDIR->geometry();
+    if (control == "listFILE") actual = ui.listFILE->geometry();
+    if (control == "comMAIN") actual = ui.comMAIN->geometry();
+    if (control == "picLABEL") actual = ui.picLABEL->outerPixels();
+    if (control == "picTIME") actual = ui.picTIME->outerPixels();
+    if (control == "chkTrick0") actual = ui.chkTrick[0]->geometry();
+    if (control == "chkTrick1") actual = ui.chkTrick[1]->geometry();
     if (control == "lblFILENAME") {
-        QCOMPARE(w.lblFILENAME->pos(), pixels.topLeft());
-        QVERIFY(w.lblFILENAME->y() >= w.height());
-        QVERIFY(!w.lblFILENAME->isHidden());
+        QCOMPARE(ui.lblFILENAME->pos(), pixels.topLeft());
+        QVERIFY(ui.lblFILENAME->y() >= w.height());
+        QVERIFY(!ui.lblFILENAME->isHidden());
         return;
     }
     QCOMPARE(actual, pixels);
@@ -100,6 +101,7 @@ void TestPlayback::windowIsFixedSizeWithJapaneseFonts()
 {
     h->start();
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     QCOMPARE(w.windowTitle(), QString("Orvalle"));
     QCOMPARE(w.size(), QSize(448, 286));
     QCOMPARE(w.minimumSize(), w.maximumSize());
@@ -107,9 +109,9 @@ void TestPlayback::windowIsFixedSizeWithJapaneseFonts()
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(w.font().families().value(0), QString("ＭＳ ゴシック"));
     QCOMPARE(w.font().pointSizeF(), 9.75);
-    QCOMPARE(w.picFILENAME->font().pointSizeF(), 24.0);
-    QCOMPARE(w.lblFILENAME->font().pointSizeF(), 24.0);
-    QCOMPARE(w.listFILE->font().pointSizeF(), 9.75);
+    QCOMPARE(ui.picFILENAME->font().pointSizeF(), 24.0);
+    QCOMPARE(ui.lblFILENAME->font().pointSizeF(), 24.0);
+    QCOMPARE(ui.listFILE->font().pointSizeF(), 9.75);
     // The face actually used draws Japanese text.
     const QFontMetrics metrics(w.font());
     QVERIFY2(metrics.inFontUcs4(0x66F2), qPrintable(QFontInfo(w.font()).family()));
@@ -119,25 +121,27 @@ void TestPlayback::windowColoursAndTimer()
 {
     h->start();
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     const QColor purple(64, 0, 64);
     QCOMPARE(w.palette().color(QPalette::Window), purple);
     QVERIFY(w.autoFillBackground());
-    for (QCheckBox* box : w.chkTrick) {
+    for (QCheckBox* box : ui.chkTrick) {
         QCOMPARE(box->palette().color(box->backgroundRole()), purple);
         QCOMPARE(box->palette().color(box->foregroundRole()), QColor(Qt::white));
         QVERIFY(box->autoFillBackground());
     }
-    QCOMPARE(w.lblFILENAME->palette().color(QPalette::WindowText), QColor(Qt::white));
-    QCOMPARE(w.picLABEL->surface().image().pixel(0, 0), qRgb(0, 0, 0));
-    QCOMPARE(w.picTIME->surface().image().pixel(0, 0), qRgb(0, 0, 128));
-    QCOMPARE(w.timLABEL->interval(), 100);
+    QCOMPARE(ui.lblFILENAME->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(ui.picLABEL->surface().image().pixel(0, 0), qRgb(0, 0, 0));
+    QCOMPARE(ui.picTIME->surface().image().pixel(0, 0), qRgb(0, 0, 128));
+    QCOMPARE(ui.timLABEL->interval(), 100);
 
     // Left to itself, the window runs its timer from the start.
     PlayerEnvironment env = h->environment();
     env.tickTimer = true;
     const frmMAIN ticking(std::move(env));
-    QVERIFY(ticking.timLABEL->isActive());
-    QCOMPARE(ticking.timLABEL->interval(), 100);
+    const QTimer* timer = WindowControls(ticking).timLABEL;
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 100);
 }
 
 void TestPlayback::startUpIsStoppedAtProgramFolder()
@@ -146,20 +150,21 @@ void TestPlayback::startUpIsStoppedAtProgramFolder()
     h->addFile(ShortFile, "a.mid");
     h->start();
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
-    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
     QCOMPARE(h->device->deviceType(), QString("Sequencer"));
     QCOMPARE(w.state().strPATH, h->folder() + "/");
-    QCOMPARE(w.listDRIVE->drive(), QString("/"));
-    QCOMPARE(w.listDIR->path(), h->folder());
-    QCOMPARE(w.listFILE->path(), h->folder());
-    QCOMPARE(w.listFILE->listCount(), std::int16_t{2});
-    QCOMPARE(w.listFILE->entry(0), QString("a.mid"));
+    QCOMPARE(ui.listDRIVE->drive(), QString("/"));
+    QCOMPARE(ui.listDIR->path(), h->folder());
+    QCOMPARE(ui.listFILE->path(), h->folder());
+    QCOMPARE(ui.listFILE->listCount(), std::int16_t{2});
+    QCOMPARE(ui.listFILE->entry(0), QString("a.mid"));
     QCOMPARE(w.state().flgREPEAT, std::int16_t{0});
     QCOMPARE(w.state().flgRANDOM, std::int16_t{0});
     QVERIFY(w.state().strPLAYED.isEmpty());
-    QVERIFY(!w.chkTrick[0]->isChecked());
+    QVERIFY(!ui.chkTrick[0]->isChecked());
     // Centred on a 1024 x 768 pixel screen.
     QCOMPARE(w.pos(), QPoint((1024 - 448) / 2, (768 - 286) / 2));
 }
@@ -179,8 +184,9 @@ void TestPlayback::programFolderGetsOneTrailingSeparator()
     PlayerEnvironment env = h->environment();
     env.programFolder = folder;
     frmMAIN w(std::move(env));
+    const WindowControls ui(w);
     QCOMPARE(w.state().strPATH, strPATH);
-    QCOMPARE(w.listDIR->path(), folder);
+    QCOMPARE(ui.listDIR->path(), folder);
 }
 
 void TestPlayback::buttonPlaysFirstEntryThenStopsThenPlaysSelectedAgain()
@@ -189,27 +195,28 @@ void TestPlayback::buttonPlaysFirstEntryThenStopsThenPlaysSelectedAgain()
     h->addFile(ScaleFile, "b.mid");
     h->start();
     frmMAIN& w = *h->window;
-    QCOMPARE(w.listFILE->listIndex(), std::int16_t{-1});
+    const WindowControls ui(w);
+    QCOMPARE(ui.listFILE->listIndex(), std::int16_t{-1});
 
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
-    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
     QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
     QCOMPARE(h->selected(), std::int16_t{0});
     QCOMPARE(h->device->fileName(), h->folder() + "/a.mid");
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
-    QVERIFY(!stripIsBlank(*w.picFILENAME));
+    QVERIFY(!stripIsBlank(*ui.picFILENAME));
 
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
-    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
     QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
-    QVERIFY(stripIsBlank(*w.picFILENAME));
+    QVERIFY(stripIsBlank(*ui.picFILENAME));
 
-    w.listFILE->setListIndex(1);
-    QCOMPARE(w.comMAIN->text(), QString("Play"));
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    ui.listFILE->setListIndex(1);
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     QCOMPARE(h->device->fileName(), h->folder() + "/b.mid");
-    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
 }
 
@@ -217,9 +224,10 @@ void TestPlayback::buttonOnEmptyListChangesNothing()
 {
     h->start();
     frmMAIN& w = *h->window;
-    QCOMPARE(w.listFILE->listCount(), std::int16_t{0});
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
-    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    const WindowControls ui(w);
+    QCOMPARE(ui.listFILE->listCount(), std::int16_t{0});
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
     QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
 }
@@ -230,22 +238,23 @@ void TestPlayback::clickOnEntryWhilePlayingSwitchesAtOnce()
     h->addFile(ScaleFile, "b.mid");
     h->start();
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     h->output->renderMilliseconds(1000);
     QVERIFY(h->device->position() > 0);
 
-    const QRect second = w.listFILE->visualItemRect(w.listFILE->item(1));
-    QTest::mouseClick(w.listFILE->viewport(), Qt::LeftButton, {}, second.center());
+    const QRect second = ui.listFILE->visualItemRect(ui.listFILE->item(1));
+    QTest::mouseClick(ui.listFILE->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(h->device->fileName(), h->folder() + "/b.mid");
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h->device->position(), 0);
-    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
     QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
 
     // The arrow keys select, and so start, too.
-    QTest::keyClick(w.listFILE, Qt::Key_Up);
+    QTest::keyClick(ui.listFILE, Qt::Key_Up);
     QCOMPARE(h->device->fileName(), h->folder() + "/a.mid");
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
 }
@@ -283,48 +292,49 @@ void TestPlayback::fileThatCannotOpenStopsAndSaysWhy()
     h->addFile(bytes.isNull() ? ScaleFile : Fixture{bytes}, "bad.mid");
     h->start();
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     if (bytes.isNull())
         QVERIFY(QFile::remove(h->programDir.filePath("bad.mid")));
 
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     QCOMPARE(h->device->fileName(), h->folder() + "/bad.mid");
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
-    QCOMPARE(w.comMAIN->text(), QString("Play"));
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
     QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
     // The title and its reason scroll in from the right, in a strip as wide as they are.
-    QCOMPARE(w.lblFILENAME->caption(), title);
-    QVERIFY(!stripIsBlank(*w.picFILENAME));
-    QCOMPARE(w.picFILENAME->widthUnits(), w.lblFILENAME->widthTwips());
-    const double left = w.picFILENAME->leftUnits();
-    QCOMPARE(left, w.picLABEL->scaleWidth());
+    QCOMPARE(ui.lblFILENAME->caption(), title);
+    QVERIFY(!stripIsBlank(*ui.picFILENAME));
+    QCOMPARE(ui.picFILENAME->widthUnits(), ui.lblFILENAME->widthTwips());
+    const double left = ui.picFILENAME->leftUnits();
+    QCOMPARE(left, ui.picLABEL->scaleWidth());
     w.timLABEL_Timer();
-    QCOMPARE(w.picFILENAME->leftUnits(), left - 1);
+    QCOMPARE(ui.picFILENAME->leftUnits(), left - 1);
 
     // Playing has ended there: a notification changes nothing.
     emit h->device->SequencerNotify();
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
-    QCOMPARE(w.lblFILENAME->caption(), title);
+    QCOMPARE(ui.lblFILENAME->caption(), title);
 
     // The next click plays as usual.
     h->addFile(ScaleFile, "bad.mid");
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
-    QCOMPARE(w.comMAIN->text(), QString("Stop"));
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
     QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
-    QCOMPARE(w.lblFILENAME->caption(), QString("bad"));
+    QCOMPARE(ui.lblFILENAME->caption(), QString("bad"));
 }
 
 void TestPlayback::entryThatBecameAFifoDoesNotHangTheWindow()
 {
     h->addFile(ScaleFile, "song.mid");
     h->start();
-    frmMAIN& w = *h->window;
-    QCOMPARE(w.listFILE->listCount(), std::int16_t{1});
+    const WindowControls ui = h->controls();
+    QCOMPARE(ui.listFILE->listCount(), std::int16_t{1});
     const QString path = h->programDir.filePath("song.mid");
     QVERIFY(QFile::remove(path));
     QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
 
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     QCOMPARE(h->device->fileName(), h->folder() + "/song.mid");
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
 }
@@ -334,8 +344,9 @@ void TestPlayback::closingWhilePlayingStopsAndClosesDevice()
     h->addFile(ScaleFile, "a.mid");
     h->start();
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     w.show();
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
     QVERIFY(w.close());
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);

@@ -68,21 +68,21 @@ void TestTitleStrip::play(const Fixture& fixture, const QString& asName)
 {
     h->addFile(fixture, asName);
     h->start();
-    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    QTest::mouseClick(h->controls().comMAIN, Qt::LeftButton);
 }
 
 void TestTitleStrip::titleEntersAtRightEdgeAsWideAsLabelInTwips()
 {
     play(ScaleFile, "Scale.mid");
-    frmMAIN& w = *h->window;
-    QCOMPARE(w.lblFILENAME->caption(), QString("Scale"));
-    const int labelPixels = w.lblFILENAME->QLabel::width();
+    const WindowControls ui = h->controls();
+    QCOMPARE(ui.lblFILENAME->caption(), QString("Scale"));
+    const int labelPixels = ui.lblFILENAME->QLabel::width();
     QVERIFY(labelPixels > 20);
-    QCOMPARE(w.picFILENAME->leftUnits(), w.picLABEL->scaleWidth());
-    QCOMPARE(w.picFILENAME->widthUnits(), labelPixels * 15.0);
-    QCOMPARE(w.picFILENAME->topUnits(), 0.0);
+    QCOMPARE(ui.picFILENAME->leftUnits(), ui.picLABEL->scaleWidth());
+    QCOMPARE(ui.picFILENAME->widthUnits(), labelPixels * 15.0);
+    QCOMPARE(ui.picFILENAME->topUnits(), 0.0);
     // Printed once at the top left, white on black.
-    const QImage& strip = w.picFILENAME->surface().image();
+    const QImage& strip = ui.picFILENAME->surface().image();
     QVERIFY(anyPixel(strip.copy(0, 0, labelPixels, strip.height()), qRgb(255, 255, 255)));
     QVERIFY(allPixels(strip.copy(labelPixels + 2, 0, strip.width() - labelPixels - 2, strip.height()), Black));
 }
@@ -91,53 +91,56 @@ void TestTitleStrip::stripMovesOnePixelPerTickAndWrapsAfterMinusOne()
 {
     play(ScaleFile, "Scale.mid");
     frmMAIN& w = *h->window;
-    const double W = w.picLABEL->scaleWidth();
-    const double S = w.picFILENAME->widthUnits();
+    const WindowControls ui(w);
+    const double W = ui.picLABEL->scaleWidth();
+    const double S = ui.picFILENAME->widthUnits();
 
     w.timLABEL_Timer();
-    QCOMPARE(w.picFILENAME->leftUnits(), W - 1);
+    QCOMPARE(ui.picFILENAME->leftUnits(), W - 1);
     // Right edge at 0: no wrap yet.
     for (double k = 1; k < W + S; ++k)
         w.timLABEL_Timer();
-    QCOMPARE(w.picFILENAME->leftUnits(), -S);
+    QCOMPARE(ui.picFILENAME->leftUnits(), -S);
     // Right edge reaches -1 on this tick ...
     w.timLABEL_Timer();
-    QCOMPARE(w.picFILENAME->leftUnits(), -S - 1);
+    QCOMPARE(ui.picFILENAME->leftUnits(), -S - 1);
     // ... and the next one wraps: W + S + 2 ticks for one pass.
     w.timLABEL_Timer();
-    QCOMPARE(w.picFILENAME->leftUnits(), W);
-    QCOMPARE(w.picFILENAME->widthUnits(), S);
+    QCOMPARE(ui.picFILENAME->leftUnits(), W);
+    QCOMPARE(ui.picFILENAME->widthUnits(), S);
 }
 
 void TestTitleStrip::stripKeepsTitleAndKeepsMovingAfterStop()
 {
     play(ScaleFile, "Scale.mid");
     frmMAIN& w = *h->window;
-    const QImage drawn = w.picFILENAME->surface().image().copy();
+    const WindowControls ui(w);
+    const QImage drawn = ui.picFILENAME->surface().image().copy();
     for (int k = 0; k < 50; ++k)
         w.timLABEL_Timer();
-    QCOMPARE(w.picFILENAME->surface().image(), drawn);
+    QCOMPARE(ui.picFILENAME->surface().image(), drawn);
 
-    const double left = w.picFILENAME->leftUnits();
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
-    QCOMPARE(w.comMAIN->text(), QString("Play"));
-    QVERIFY(allPixels(w.picFILENAME->surface().image(), Black));
-    QCOMPARE(w.picFILENAME->leftUnits(), left);
+    const double left = ui.picFILENAME->leftUnits();
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
+    QVERIFY(allPixels(ui.picFILENAME->surface().image(), Black));
+    QCOMPARE(ui.picFILENAME->leftUnits(), left);
     w.timLABEL_Timer();
-    QCOMPARE(w.picFILENAME->leftUnits(), left - 1);
+    QCOMPARE(ui.picFILENAME->leftUnits(), left - 1);
 }
 
 void TestTitleStrip::fourCharacterNameGivesEmptyTitle()
 {
     play(ScaleFile, ".mid");
     frmMAIN& w = *h->window;
-    QCOMPARE(w.comMAIN->text(), QString("Stop"));
-    QCOMPARE(w.lblFILENAME->caption(), QString());
-    QCOMPARE(w.picFILENAME->widthUnits(), w.lblFILENAME->widthTwips());
-    QVERIFY(allPixels(w.picFILENAME->surface().image(), Black));
+    const WindowControls ui(w);
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
+    QCOMPARE(ui.lblFILENAME->caption(), QString());
+    QCOMPARE(ui.picFILENAME->widthUnits(), ui.lblFILENAME->widthTwips());
+    QVERIFY(allPixels(ui.picFILENAME->surface().image(), Black));
     for (int k = 0; k < 500; ++k)
         w.timLABEL_Timer();
-    QVERIFY(w.picFILENAME->leftUnits() <= w.picLABEL->scaleWidth());
+    QVERIFY(ui.picFILENAME->leftUnits() <= ui.picLABEL->scaleWidth());
 }
 
 void TestTitleStrip::nextTitleErasesThePreviousOne()
@@ -145,13 +148,13 @@ void TestTitleStrip::nextTitleErasesThePreviousOne()
     h->addFile(ShortFile, "A title much longer than the next.mid");
     h->addFile(ShortFile, "b.mid");
     play(ShortFile, "c.mid");
-    frmMAIN& w = *h->window;
-    QCOMPARE(w.lblFILENAME->caption(), QString("A title much longer than the next"));
+    const WindowControls ui = h->controls();
+    QCOMPARE(ui.lblFILENAME->caption(), QString("A title much longer than the next"));
     // The file's end plays the next entry with no stop between the two titles.
     h->endCurrentFile();
-    QCOMPARE(w.lblFILENAME->caption(), QString("b"));
-    const int labelPixels = w.lblFILENAME->QLabel::width();
-    const QImage& strip = w.picFILENAME->surface().image();
+    QCOMPARE(ui.lblFILENAME->caption(), QString("b"));
+    const int labelPixels = ui.lblFILENAME->QLabel::width();
+    const QImage& strip = ui.picFILENAME->surface().image();
     QVERIFY(strip.width() > labelPixels + 2);
     QVERIFY(anyPixel(strip.copy(0, 0, labelPixels, strip.height()), qRgb(255, 255, 255)));
     QVERIFY(allPixels(strip.copy(labelPixels + 2, 0, strip.width() - labelPixels - 2, strip.height()), Black));
@@ -173,13 +176,14 @@ void TestTitleStrip::barGrowsWithPosition()
     QFETCH(double, fraction);
     play(ScaleFile, "Scale.mid");
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     if (frames > 0)
         h->output->render(frames);
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h->device->position(), static_cast<int>(fraction * h->device->length()));
 
     w.timLABEL_Timer();
-    const QImage& bar = w.picTIME->surface().image();
+    const QImage& bar = ui.picTIME->surface().image();
     const int edge = static_cast<int>(fraction * bar.width());
     QVERIFY(allPixels(bar.copy(0, 0, std::max(1, edge), bar.height()), Red));
     if (edge + 1 < bar.width())
@@ -190,35 +194,37 @@ void TestTitleStrip::barIsEmptyWhenNothingOpenOrEnded()
 {
     play(ScaleFile, "Scale.mid");
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     h->output->renderMilliseconds(1000);
     w.timLABEL_Timer();
-    QVERIFY(anyPixel(w.picTIME->surface().image(), Red));
+    QVERIFY(anyPixel(ui.picTIME->surface().image(), Red));
 
     // Played to its end: the next tick finds the mode 525.
     h->output->renderMilliseconds(h->device->length());
     QCOMPARE(h->device->mode(), SequencerDevice::ModeStopped);
     w.timLABEL_Timer();
-    QVERIFY(allPixels(w.picTIME->surface().image(), DarkBlue));
+    QVERIFY(allPixels(ui.picTIME->surface().image(), DarkBlue));
 
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     h->output->renderMilliseconds(1000);
     w.timLABEL_Timer();
-    QVERIFY(anyPixel(w.picTIME->surface().image(), Red));
-    QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+    QVERIFY(anyPixel(ui.picTIME->surface().image(), Red));
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
     w.timLABEL_Timer();
-    QVERIFY(allPixels(w.picTIME->surface().image(), DarkBlue));
+    QVERIFY(allPixels(ui.picTIME->surface().image(), DarkBlue));
 }
 
 void TestTitleStrip::barOfFileWithNoLengthStaysEmpty()
 {
     play(EmptySongFile, "empty.mid");
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h->device->length(), 0);
     w.timLABEL_Timer();
-    QVERIFY(allPixels(w.picTIME->surface().image(), DarkBlue));
+    QVERIFY(allPixels(ui.picTIME->surface().image(), DarkBlue));
 }
 
 QTEST_MAIN(TestTitleStrip)

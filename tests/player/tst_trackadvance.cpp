@@ -93,14 +93,14 @@ void TestTrackAdvance::startWith(int count, int first)
     for (int i = 0; i < count; ++i)
         h->addFile(ShortFile, QStringLiteral("%1.mid").arg(i, 2, 10, QLatin1Char('0')));
     h->start();
-    h->window->listFILE->setListIndex(static_cast<std::int16_t>(first));
-    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    h->controls().listFILE->setListIndex(static_cast<std::int16_t>(first));
+    QTest::mouseClick(h->controls().comMAIN, Qt::LeftButton);
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
 }
 
 void TestTrackAdvance::clickBox(int index)
 {
-    QTest::mouseClick(h->window->chkTrick[static_cast<std::size_t>(index)], Qt::LeftButton);
+    QTest::mouseClick(h->controls().chkTrick[static_cast<std::size_t>(index)], Qt::LeftButton);
 }
 
 void TestTrackAdvance::shuffleStep_data()
@@ -200,7 +200,7 @@ void TestTrackAdvance::randomCheckedMidPlayStartsFreshCycle()
     QCOMPARE(h->window->state().strPLAYED, QString(10, u'o'));
     QCOMPARE(h->selected(), static_cast<std::int16_t>(next));
     QCOMPARE(h->device->fileName(), h->folder() + QStringLiteral("/%1.mid").arg(next, 2, 10, QLatin1Char('0')));
-    QCOMPARE(h->window->comMAIN->text(), QString("Stop"));
+    QCOMPARE(h->controls().comMAIN->text(), QString("Stop"));
     QCOMPARE(h->window->state().flgSTOP, std::uint8_t{0});
 }
 
@@ -310,19 +310,20 @@ void TestTrackAdvance::gestureBesideTheEntriesKeepsThePlayingOneSelected()
     QFETCH(int, next);
     startWith(3, 1);
     frmMAIN& w = *h->window;
+    const WindowControls ui(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     if (repeat)
         clickBox(0);
 
-    QWidget* view = w.listFILE->viewport();
+    QWidget* view = ui.listFILE->viewport();
     if (gesture == "below")
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() - 2));
     if (gesture == "ctrl-click")
         QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier,
-                          w.listFILE->visualItemRect(w.listFILE->item(1)).center());
+                          ui.listFILE->visualItemRect(ui.listFILE->item(1)).center());
     if (gesture == "ctrl-space")
-        QTest::keyClick(w.listFILE, Qt::Key_Space, Qt::ControlModifier);
+        QTest::keyClick(ui.listFILE, Qt::Key_Space, Qt::ControlModifier);
     QCOMPARE(h->selected(), std::int16_t{1});
     QCOMPARE(h->device->fileName(), h->folder() + "/01.mid");
 
@@ -341,10 +342,10 @@ void TestTrackAdvance::notifyDoesNothingUnlessEnded()
     QCOMPARE(h->selected(), std::int16_t{0});
     QCOMPARE(h->device->position(), position);
 
-    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    QTest::mouseClick(h->controls().comMAIN, Qt::LeftButton);
     emit h->device->SequencerNotify();
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
-    QCOMPARE(h->window->comMAIN->text(), QString("Play"));
+    QCOMPARE(h->controls().comMAIN->text(), QString("Play"));
     QCOMPARE(h->selected(), std::int16_t{0});
 }
 
@@ -353,25 +354,25 @@ void TestTrackAdvance::fileThatFailsToOpenEndsPlayback()
     h->addFile(ShortFile, "a.mid");
     h->addFile(BadMagicFile, "b.mid");
     h->start();
-    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    QTest::mouseClick(h->controls().comMAIN, Qt::LeftButton);
     h->endCurrentFile();
     QCOMPARE(h->selected(), std::int16_t{1});
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
-    QCOMPARE(h->window->comMAIN->text(), QString("Play"));
+    QCOMPARE(h->controls().comMAIN->text(), QString("Play"));
     QCOMPARE(h->window->state().flgSTOP, std::uint8_t{1});
-    QCOMPARE(h->window->lblFILENAME->caption(), QString("b — not a MIDI file"));
+    QCOMPARE(h->controls().lblFILENAME->caption(), QString("b — not a MIDI file"));
     h->endCurrentFile();
     emit h->device->SequencerNotify();
     QCOMPARE(h->selected(), std::int16_t{1});
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
 
     // The button tries the selected entry again; the other entry plays when chosen.
-    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
-    QCOMPARE(h->window->comMAIN->text(), QString("Play"));
-    h->window->listFILE->setListIndex(0);
+    QTest::mouseClick(h->controls().comMAIN, Qt::LeftButton);
+    QCOMPARE(h->controls().comMAIN->text(), QString("Play"));
+    h->controls().listFILE->setListIndex(0);
     h->window->listFILE_Click();
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
-    QCOMPARE(h->window->comMAIN->text(), QString("Stop"));
+    QCOMPARE(h->controls().comMAIN->text(), QString("Stop"));
 }
 
 void TestTrackAdvance::fileOfNoPlayingTimeThatFollowsItselfRestsAtItsEnd_data()
@@ -392,8 +393,8 @@ void TestTrackAdvance::fileOfNoPlayingTimeThatFollowsItselfRestsAtItsEnd()
     h->start();
     if (box >= 0)
         clickBox(box);
-    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
-    QCOMPARE(h->window->listFILE->fileName(), QString("empty.mid"));
+    QTest::mouseClick(h->controls().comMAIN, Qt::LeftButton);
+    QCOMPARE(h->controls().listFILE->fileName(), QString("empty.mid"));
     // Were it read again, it would now play for four seconds.
     h->addFile(ScaleFile, "empty.mid");
     for (int end = 0; end < 3; ++end) {
@@ -401,20 +402,20 @@ void TestTrackAdvance::fileOfNoPlayingTimeThatFollowsItselfRestsAtItsEnd()
         emit h->device->SequencerNotify();
         QCOMPARE(h->device->mode(), SequencerDevice::ModeStopped);
         QCOMPARE(h->device->length(), 0);
-        QCOMPARE(h->window->listFILE->fileName(), QString("empty.mid"));
-        QCOMPARE(h->window->comMAIN->text(), QString("Stop"));
+        QCOMPARE(h->controls().listFILE->fileName(), QString("empty.mid"));
+        QCOMPARE(h->controls().comMAIN->text(), QString("Stop"));
     }
     // Without Repeat the other entry follows it at once; alone, it rests until the button.
     clickBox(repeat ? 0 : 1);
     if (repeat) {
-        QCOMPARE(h->window->listFILE->fileName(), QString("other.mid"));
+        QCOMPARE(h->controls().listFILE->fileName(), QString("other.mid"));
         QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
         return;
     }
     QCOMPARE(h->device->mode(), SequencerDevice::ModeStopped);
     QCOMPARE(h->device->length(), 0);
-    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
-    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    QTest::mouseClick(h->controls().comMAIN, Qt::LeftButton);
+    QTest::mouseClick(h->controls().comMAIN, Qt::LeftButton);
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h->device->length(), 4000);
 }
@@ -424,7 +425,7 @@ void TestTrackAdvance::fileOfNoPlayingTimeGoesOnToAnotherEntry()
     h->addFile(EmptySongFile, "a.mid");
     h->addFile(ShortFile, "b.mid");
     h->start();
-    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    QTest::mouseClick(h->controls().comMAIN, Qt::LeftButton);
     h->endCurrentFile();
     QCOMPARE(h->selected(), std::int16_t{1});
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
@@ -442,10 +443,10 @@ void TestTrackAdvance::longRandomRunPlaysEveryEntryOncePerCycle()
     h->start();
     auto seeded = std::make_shared<SeededRandom>(20240611);
     h->random->values.clear();
-    const int count = h->window->listFILE->listCount();
+    const int count = h->controls().listFILE->listCount();
     QVERIFY(count >= 10);
 
-    QTest::mouseClick(h->window->comMAIN, Qt::LeftButton);
+    QTest::mouseClick(h->controls().comMAIN, Qt::LeftButton);
     clickBox(1);
     QList<int> cycle;
     int cyclesChecked = 0;

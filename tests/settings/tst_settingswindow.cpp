@@ -4,6 +4,7 @@
 #include "FolderList.h"
 #include "ManualAudioOutput.h"
 #include "SequencerDevice.h"
+#include "WindowControls.h"
 #include "WindowFrame.h"
 #include "frmMAIN.h"
 
@@ -106,11 +107,12 @@ QByteArray TestSettingsWindow::settingsBytes() const
 void TestSettingsWindow::firstStartCentresAndShowsTheProgramFolder()
 {
     const auto window = start();
+    const WindowControls ui(*window);
     const QSize frame = window->frameGeometry().size();
     QCOMPARE(window->frameGeometry().topLeft(), QPoint((1024 - frame.width()) / 2, (768 - frame.height()) / 2));
-    QCOMPARE(window->listDIR->path(), m_dir->path());
-    QVERIFY(!window->chkTrick[0]->isChecked());
-    QVERIFY(!window->chkTrick[1]->isChecked());
+    QCOMPARE(ui.listDIR->path(), m_dir->path());
+    QVERIFY(!ui.chkTrick[0]->isChecked());
+    QVERIFY(!ui.chkTrick[1]->isChecked());
     QCOMPARE(settingsBytes(), QByteArray("<none>"));
 }
 
@@ -119,21 +121,23 @@ void TestSettingsWindow::closeThenStartGivesBackPositionFolderAndModes()
     const QString music = m_dir->filePath("music");
     {
         const auto window = start();
+        const WindowControls ui(*window);
         window->show();
         window->move(100, 50);
-        window->listDIR->setPath(music);
-        QTest::mouseClick(window->chkTrick[1], Qt::LeftButton);
+        ui.listDIR->setPath(music);
+        QTest::mouseClick(ui.chkTrick[1], Qt::LeftButton);
         QCOMPARE(window->state().flgRANDOM, std::int16_t(-1));
         QVERIFY(window->close());
     }
     QCOMPARE(settingsBytes(), " 1500\r\n 750\r\n" + QFile::encodeName(music) + "\r\n0\r\n1\r\n");
 
     const auto window = start();
+    const WindowControls ui(*window);
     QCOMPARE(window->frameGeometry().topLeft(), QPoint(100, 50));
-    QCOMPARE(window->listDIR->path(), music);
-    QCOMPARE(window->listFILE->listCount(), std::int16_t(2));
-    QVERIFY(!window->chkTrick[0]->isChecked());
-    QVERIFY(window->chkTrick[1]->isChecked());
+    QCOMPARE(ui.listDIR->path(), music);
+    QCOMPARE(ui.listFILE->listCount(), std::int16_t(2));
+    QVERIFY(!ui.chkTrick[0]->isChecked());
+    QVERIFY(ui.chkTrick[1]->isChecked());
     QCOMPARE(window->state().flgREPEAT, std::int16_t(0));
     QCOMPARE(window->state().flgRANDOM, std::int16_t(-1));
     QCOMPARE(window->state().flgSTOP, std::uint8_t(1));
@@ -189,7 +193,8 @@ void TestSettingsWindow::programFolderNamedWithLineBreaksReadsBackAsItsParent()
     QVERIFY(QDir().mkdir(injected));
     {
         const auto window = start(injected);
-        QCOMPARE(window->listDIR->path(), injected);
+        const WindowControls ui(*window);
+        QCOMPARE(ui.listDIR->path(), injected);
         window->show();
         window->move(100, 50);
         QVERIFY(window->close());
@@ -200,10 +205,11 @@ void TestSettingsWindow::programFolderNamedWithLineBreaksReadsBackAsItsParent()
     file.close();
 
     const auto window = start(injected);
+    const WindowControls ui(*window);
     QCOMPARE(window->frameGeometry().topLeft(), QPoint(100, 50));
-    QCOMPARE(window->listDIR->path(), m_dir->path());
-    QVERIFY(!window->chkTrick[0]->isChecked());
-    QVERIFY(!window->chkTrick[1]->isChecked());
+    QCOMPARE(ui.listDIR->path(), m_dir->path());
+    QVERIFY(!ui.chkTrick[0]->isChecked());
+    QVERIFY(!ui.chkTrick[1]->isChecked());
 }
 
 void TestSettingsWindow::startRemovesWhatAKilledSaveLeft()
@@ -215,7 +221,8 @@ void TestSettingsWindow::startRemovesWhatAKilledSaveLeft()
         QCOMPARE(file.write(stored), stored.size());
     }
     const auto window = start();
-    QVERIFY(window->chkTrick[0]->isChecked());
+    const WindowControls ui(*window);
+    QVERIFY(ui.chkTrick[0]->isChecked());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Inital.dat"});
 }
 

@@ -153,12 +153,13 @@ public:
     void run(Event e)
     {
         m_messagesBefore = m_harness.messages->shown.size();
-        m_folderBefore = window().listDIR->path();
+        m_folderBefore = m_harness.controls().listDIR->path();
         m_modeBefore = m_harness.device->mode();
         frmMAIN& w = window();
+        const WindowControls ui(w);
         switch (e) {
         case Event::Button:
-            QTest::mouseClick(w.comMAIN, Qt::LeftButton);
+            QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
             break;
         case Event::EntryClick:
             clickEntry();
@@ -166,24 +167,24 @@ public:
         case Event::EntryKey: {
             static const std::array<Qt::Key, 6> keys = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home,
                                                         Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
-            QTest::keyClick(w.listFILE, keys[static_cast<std::size_t>(uniform(0, keys.size() - 1))]);
+            QTest::keyClick(ui.listFILE, keys[static_cast<std::size_t>(uniform(0, keys.size() - 1))]);
             break;
         }
         case Event::CheckBox:
             m_box = uniform(0, 1);
-            m_boxBefore = w.chkTrick[static_cast<std::size_t>(m_box)]->checkState();
-            QTest::mouseClick(w.chkTrick[static_cast<std::size_t>(m_box)], Qt::LeftButton);
+            m_boxBefore = ui.chkTrick[static_cast<std::size_t>(m_box)]->checkState();
+            QTest::mouseClick(ui.chkTrick[static_cast<std::size_t>(m_box)], Qt::LeftButton);
             break;
         case Event::FolderOpen:
             openFolder();
             break;
         case Event::DrivePick:
             // What the drop-down does when the user picks an entry.
-            if (w.listDRIVE->count() > 0)
-                w.listDRIVE->setCurrentIndex(uniform(0, w.listDRIVE->count() - 1));
+            if (ui.listDRIVE->count() > 0)
+                ui.listDRIVE->setCurrentIndex(uniform(0, ui.listDRIVE->count() - 1));
             break;
         case Event::DriveKey:
-            QTest::keyClick(w.listDRIVE, uniform(0, 1) ? Qt::Key_Up : Qt::Key_Down);
+            QTest::keyClick(ui.listDRIVE, uniform(0, 1) ? Qt::Key_Up : Qt::Key_Down);
             break;
         case Event::DrivesReread: {
             // Media are mounted and unmounted, and the list reads the volumes
@@ -191,7 +192,7 @@ public:
             std::vector<Volume> volumes = m_tree.volumes();
             std::erase_if(volumes, [this](const Volume&) { return uniform(0, 3) == 0; });
             m_harness.volumes->list = volumes;
-            w.listDRIVE->refresh();
+            ui.listDRIVE->refresh();
             break;
         }
         case Event::TreeChange:
@@ -230,39 +231,40 @@ public:
     QString violation(Event e)
     {
         frmMAIN& w = window();
+        const WindowControls ui(w);
         const PlayerState& s = w.state();
-        const QString caption = w.comMAIN->text();
+        const QString caption = ui.comMAIN->text();
         if (!(s.flgSTOP == 1 && caption == "Play") && !(s.flgSTOP == 0 && caption == "Stop"))
             return QStringLiteral("flgSTOP is %1 while the button reads \"%2\"").arg(int{s.flgSTOP}).arg(caption);
         if (s.flgSTOP == 1 && m_harness.device->mode() != SequencerDevice::ModeNotOpen)
             return QStringLiteral("stopped, but the device is in mode %1").arg(m_harness.device->mode());
 
         // The file that plays is the selected entry: what plays next goes by it.
-        if (s.flgSTOP == 0 && w.listFILE->listIndex() == -1)
+        if (s.flgSTOP == 0 && ui.listFILE->listIndex() == -1)
             return QStringLiteral("playing with no entry selected");
 
         const QString& marks = s.strPLAYED;
-        if (!marks.isEmpty() && marks.size() != w.listFILE->listCount())
-            return QStringLiteral("marks \"%1\" for %2 entries").arg(marks).arg(w.listFILE->listCount());
+        if (!marks.isEmpty() && marks.size() != ui.listFILE->listCount())
+            return QStringLiteral("marks \"%1\" for %2 entries").arg(marks).arg(ui.listFILE->listCount());
         if (std::any_of(marks.begin(), marks.end(), [](QChar c) { return c != u'o' && c != u'x'; }))
             return QStringLiteral("marks \"%1\" hold more than \"o\" and \"x\"").arg(marks);
 
-        for (std::size_t i = 0; i < w.chkTrick.size(); ++i) {
+        for (std::size_t i = 0; i < ui.chkTrick.size(); ++i) {
             const std::int16_t flag = i == 0 ? s.flgREPEAT : s.flgRANDOM;
-            const std::int16_t expected = w.chkTrick[i]->checkState() == Qt::Checked ? -1 : 0;
+            const std::int16_t expected = ui.chkTrick[i]->checkState() == Qt::Checked ? -1 : 0;
             if (flag != expected)
-                return QStringLiteral("box %1 is %2 but its flag is %3").arg(i).arg(static_cast<int>(w.chkTrick[i]->checkState())).arg(flag);
+                return QStringLiteral("box %1 is %2 but its flag is %3").arg(i).arg(static_cast<int>(ui.chkTrick[i]->checkState())).arg(flag);
         }
-        if (e == Event::CheckBox && w.chkTrick[static_cast<std::size_t>(m_box)]->checkState() == m_boxBefore)
+        if (e == Event::CheckBox && ui.chkTrick[static_cast<std::size_t>(m_box)]->checkState() == m_boxBefore)
             return QStringLiteral("the click on box %1 did not reach it").arg(m_box);
 
         // Nothing that changes the folder starts playing afterwards.
-        if (w.listDIR->path() != m_folderBefore && s.flgSTOP != 1)
-            return QStringLiteral("the folder changed to %1, but the player still plays").arg(w.listDIR->path());
-        if (w.listFILE->path() != w.listDIR->path())
-            return QStringLiteral("the file list shows %1, the folder list %2").arg(w.listFILE->path(), w.listDIR->path());
-        if (!folderContains(m_tree.root(), w.listDIR->path()))
-            return QStringLiteral("the folder list left the tree for %1").arg(w.listDIR->path());
+        if (ui.listDIR->path() != m_folderBefore && s.flgSTOP != 1)
+            return QStringLiteral("the folder changed to %1, but the player still plays").arg(ui.listDIR->path());
+        if (ui.listFILE->path() != ui.listDIR->path())
+            return QStringLiteral("the file list shows %1, the folder list %2").arg(ui.listFILE->path(), ui.listDIR->path());
+        if (!folderContains(m_tree.root(), ui.listDIR->path()))
+            return QStringLiteral("the folder list left the tree for %1").arg(ui.listDIR->path());
 
         const auto& shown = m_harness.messages->shown;
         const auto added = static_cast<int>(shown.size() - m_messagesBefore);
@@ -296,7 +298,7 @@ private:
 
     void clickEntry()
     {
-        FileList& list = *window().listFILE;
+        FileList& list = *m_harness.controls().listFILE;
         QWidget* view = list.viewport();
         const int count = list.count();
         const int kind = uniform(0, 99);
@@ -318,7 +320,7 @@ private:
     // subfolders.
     void openFolder()
     {
-        FolderList& folders = *window().listDIR;
+        FolderList& folders = *m_harness.controls().listDIR;
         const int aboveTheTree = static_cast<int>(QDir::fromNativeSeparators(m_tree.root()).count(u'/'));
         if (folders.count() <= aboveTheTree)
             return;
@@ -356,7 +358,7 @@ private:
         const auto added = m_harness.messages->shown.size() - m_messagesBefore;
         if (added >= 1)
             ++m_reached.refusals;
-        if (window().listDIR->path() != m_folderBefore)
+        if (m_harness.controls().listDIR->path() != m_folderBefore)
             ++m_reached.folderChanges;
         if (!window().state().strPLAYED.isEmpty())
             ++m_reached.shuffles;

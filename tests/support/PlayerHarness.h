@@ -11,6 +11,7 @@
 #include "MidiFixtures.h"
 #include "ScriptedRandom.h"
 #include "SequencerDevice.h"
+#include "WindowControls.h"
 #include "frmMAIN.h"
 
 #include <QCoreApplication>
@@ -78,6 +79,7 @@ struct PlayerHarness {
         QCoreApplication::processEvents();
     }
 
-    std::int16_t selected() const { return window->listFILE->listIndex(); }
+    WindowControls controls() const { return WindowControls(*window); }
+    std::int16_t selected() const { return controls().listFILE->listIndex(); }
     QString folder() const { return QDir::toNativeSeparators(programDir.path()); }
 };
