@@ -57,7 +57,9 @@ std::unique_ptr<FluidSynthHandles> openFluidSynth(int sampleRate, const QString&
     if (fluid->synth) {
         if (fluid_sfloader_t* loader = newCountingSoundfontLoader(*api, fluid->settings))
             api->fluid_synth_add_sfloader(fluid->synth, loader);
-        fluid->soundfontId = api->fluid_synth_sfload(fluid->synth, soundfont.toLocal8Bit().constData(), 1);
+        // Selecting no presets yet, which would load their samples: the synthesizer selects
+        // them once it knows the song.
+        fluid->soundfontId = api->fluid_synth_sfload(fluid->synth, soundfont.toLocal8Bit().constData(), 0);
     }
     if (!fluid->synth || fluid->soundfontId == FLUID_FAILED) {
         warnOnce(QStringLiteral("the soundfont %1 could not be loaded, so the music plays silently; "

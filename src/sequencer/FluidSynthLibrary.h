@@ -26,6 +26,7 @@
     F(fluid_sfont_get_preset)           \
     F(fluid_synth_pin_preset)           \
     F(fluid_synth_unpin_preset)         \
+    F(fluid_synth_set_bank_offset)      \
     F(fluid_synth_system_reset)         \
     F(fluid_synth_all_sounds_off)       \
     F(fluid_synth_count_midi_channels)  \

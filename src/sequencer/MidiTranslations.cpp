@@ -18,8 +18,10 @@ int fourteenBits(std::span<const std::uint8_t> sysex, std::size_t low)
     return (at(sysex, low) & 0x7F) | ((at(sysex, low + 1) & 0x7F) << 7);
 }
 
-// GM System On (7E dev 09 01), GM2 System On (7E dev 09 03), GS Reset (41 dev 42 12 40 00 7F)
-// and XG System On (43 1n 4C 00 00 7E 00): what follows starts from a reset synthesizer.
+}  // namespace
+
+// GM System On is 7E dev 09 01, GM2 System On 7E dev 09 03, GS Reset 41 dev 42 12 40 00 7F and
+// XG System On 43 1n 4C 00 00 7E 00.
 bool isSystemReset(std::span<const std::uint8_t> sysex)
 {
     if (sysex.size() >= 4 && sysex[0] == 0x7E && sysex[2] == 0x09 && (sysex[3] == 0x01 || sysex[3] == 0x03))
@@ -30,8 +32,6 @@ bool isSystemReset(std::span<const std::uint8_t> sysex)
     return sysex.size() >= 7 && sysex[0] == 0x43 && (sysex[1] & 0xF0) == 0x10 && sysex[2] == 0x4C && sysex[3] == 0x00 &&
            sysex[4] == 0x00 && sysex[5] == 0x7E && sysex[6] == 0x00;
 }
-
-}  // namespace
 
 std::optional<RhythmPart> rhythmPartOf(std::span<const std::uint8_t> sysex)
 {

@@ -29,6 +29,10 @@ struct RhythmPart {
 };
 std::optional<RhythmPart> rhythmPartOf(std::span<const std::uint8_t> sysex);
 
+// GM System On, GM2 System On, GS Reset and XG System On, whatever device they name: what
+// follows them starts from a reset synthesizer.
+bool isSystemReset(std::span<const std::uint8_t> sysex);
+
 // Messages that the players people use act on but FluidSynth 2.3 passes over, translated into
 // what it offers: GM2 master volume and master fine and coarse tuning, GS rhythm parts, and
 // the drum banks of GM2 and XG (bank select 120 and 127). Every other event is left as it is.

@@ -44,10 +44,20 @@ bool PresetPins::hold(FluidSynthHandles& fluid, const std::vector<ProgramChoice>
             wanted.push_back(*preset);
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    // Pinned before the others are let go, so that samples both share stay in memory.
+    // Those no longer wanted are let go first, so that the memory they free can take the new
+    // ones: a sample they share with a new preset is read again, which costs less than holding
+    // both sets at once.
+    std::vector<ProgramChoice> kept;
+    for (const ProgramChoice& preset : m_held) {
+        if (std::binary_search(wanted.begin(), wanted.end(), preset))
+            kept.push_back(preset);
+        else
+            api.fluid_synth_unpin_preset(fluid.synth, fluid.soundfontId, preset.bank, preset.program);
+    }
+    m_held = std::move(kept);
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (cancelled()) {
-            // Cut short, both sets stay held: the next request will want most of them again.
+            // Cut short, what is pinned by then stays held: the next request will want most of it again.
             wanted.resize(i);
             std::vector<ProgramChoice> both;
             std::set_union(m_held.begin(), m_held.end(), wanted.begin(), wanted.end(), std::back_inserter(both));
@@ -57,9 +67,6 @@ bool PresetPins::hold(FluidSynthHandles& fluid, const std::vector<ProgramChoice>
         if (!std::binary_search(m_held.begin(), m_held.end(), wanted[i]))
             api.fluid_synth_pin_preset(fluid.synth, fluid.soundfontId, wanted[i].bank, wanted[i].program);
     }
-    for (const ProgramChoice& preset : m_held)
-        if (!std::binary_search(wanted.begin(), wanted.end(), preset))
-            api.fluid_synth_unpin_preset(fluid.synth, fluid.soundfontId, preset.bank, preset.program);
     m_held = std::move(wanted);
     return true;
 }

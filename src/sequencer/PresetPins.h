@@ -11,8 +11,9 @@ struct FluidSynthHandles;
 // used only while the synthesizer is held out of the audio thread's reach.
 class PresetPins {
 public:
-    // Pins the preset FluidSynth selects for each choice, loading its samples, and lets go of
-    // those held before that are no longer wanted. Stops between two presets once `cancelled`
+    // Lets go of the presets held before that are no longer wanted, then pins the preset
+    // FluidSynth selects for each choice, loading its samples. A preset let go of frees its
+    // samples only once no channel has it selected. Stops between two presets once `cancelled`
     // says so, keeping what it has pinned by then; returns false then.
     bool hold(FluidSynthHandles& fluid, const std::vector<ProgramChoice>& choices,
               const std::function<bool()>& cancelled);

@@ -3,14 +3,13 @@
 #include "MidiTranslations.h"
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
 namespace {
 
-constexpr int Channels = 16;
+constexpr int Channels = SongPrograms::Channels;
 constexpr std::size_t Programs = 128;
 constexpr int DrumChannel = 9;
 constexpr int FirstYamahaDrumBank = 120;
@@ -42,7 +41,7 @@ bool isSystemOn(const Sysex& sysex)
 
 }  // namespace
 
-std::vector<ProgramChoice> programChoices(const MidiSong& song)
+SongPrograms songPrograms(const MidiSong& song)
 {
     std::array<bool, Channels> mayPlayDrums{};
     std::array<bool, Channels> mayPlayTunes{};
@@ -64,13 +63,22 @@ std::vector<ProgramChoice> programChoices(const MidiSong& song)
     const auto choose = [&chosen](int bank, int program) {
         chosen[static_cast<std::size_t>(bank)].set(static_cast<std::size_t>(program));
     };
-    choose(0, 0);
-    choose(ProgramChoice::PercussionBank, 0);
+    SongPrograms programs;
+    std::bitset<Channels> programmed;
     std::array<int, Channels> bankHigh{};
     std::array<int, Channels> bankLow{};
     for (const MidiEvent& event : song.events) {
         const auto channel = static_cast<std::size_t>(event.status & 0x0F);
         switch (event.status & 0xF0) {
+        case 0x90:
+            if (event.data2 != 0 && !programmed[channel]) {
+                programs.powerOnChannels.set(channel);
+                if (channel == DrumChannel)
+                    choose(ProgramChoice::PercussionBank, 0);
+                else
+                    choose(0, 0);
+            }
+            break;
         case 0xB0:
             if (event.data1 == 0)
                 bankHigh[channel] = event.data2;
@@ -78,6 +86,7 @@ std::vector<ProgramChoice> programChoices(const MidiSong& song)
                 bankLow[channel] = event.data2;
             break;
         case 0xC0: {
+            programmed.set(channel);
             const int program = event.data1;
             const bool yamahaDrums = yamaha && bankHigh[channel] >= FirstYamahaDrumBank;
             const bool drumBank = bankHigh[channel] == Gm2DrumBank || bankHigh[channel] == XgDrumBank;
@@ -91,20 +100,36 @@ std::vector<ProgramChoice> programChoices(const MidiSong& song)
             }
             break;
         }
-        case 0xF0:
+        case 0xF0: {
+            const std::span<const std::uint8_t> body = song.sysexOf(event);
             if (isSystemOn(sysexOf(event, song))) {
                 bankHigh.fill(0);
                 bankLow.fill(0);
             }
+            if (isSystemReset(body)) {
+                // The synthesizer gives every channel its power-on program again.
+                choose(0, 0);
+                choose(ProgramChoice::PercussionBank, 0);
+            }
+            if (const std::optional<RhythmPart> part = rhythmPartOf(body)) {
+                // The part changes its sound at once, to its program so far in its new kind.
+                const auto c = static_cast<std::size_t>(part->channel);
+                if (!programmed[c]) {
+                    programs.powerOnChannels.set(c);
+                    choose(0, 0);
+                    choose(bankHigh[c], 0);
+                    choose(ProgramChoice::PercussionBank, 0);
+                }
+            }
             break;
+        }
         default:
             break;
         }
     }
-    std::vector<ProgramChoice> choices;
     for (std::size_t bank = 0; bank < chosen.size(); ++bank)
         for (std::size_t program = 0; program < Programs; ++program)
             if (chosen[bank].test(program))
-                choices.push_back({static_cast<int>(bank), static_cast<int>(program)});
-    return choices;
+                programs.choices.push_back({static_cast<int>(bank), static_cast<int>(program)});
+    return programs;
 }

@@ -1,6 +1,7 @@
 #include "Synthesizer.h"
 
 #include "FluidSynthHandles.h"
+#include "SynthesizerReset.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -76,13 +77,15 @@ void Synthesizer::work()
             return m_quit.load() || m_requestsPosted.load() != request.number;
         };
         bool done = true;
+        const SongPrograms programs = songPrograms(*request.song);
         {
             // Waits for the block being rendered, if any; later blocks find the lock taken.
             std::lock_guard use(m_useMutex);
             if (m_fluid) {
                 // The previous song's presets leave the channels first, so letting them go frees them now.
-                m_fluid->api.fluid_synth_system_reset(m_fluid->synth);
-                done = m_pins.hold(*m_fluid, programChoices(*request.song), overtaken);
+                resetSynthesizer(*m_fluid, {});
+                m_target.setPowerOnChannels(programs.powerOnChannels);
+                done = m_pins.hold(*m_fluid, programs.choices, overtaken);
             }
         }
         // The song is let go here, outside both locks.
@@ -97,6 +100,8 @@ void Synthesizer::load()
     auto fluid = openFluidSynth(m_sampleRate, m_soundfont.isEmpty() ? defaultSoundfont() : m_soundfont);
     {
         std::lock_guard use(m_useMutex);
+        // A head start for the first song, which most likely plays one of them; the first
+        // song that does not lets them go before its own are loaded.
         if (fluid)
             m_pins.hold(*fluid, {{0, 0}, {ProgramChoice::PercussionBank, 0}}, [] { return false; });
         m_fluid = std::move(fluid);

@@ -1,6 +1,7 @@
 #include "SynthesizerTarget.h"
 
 #include "FluidSynthHandles.h"
+#include "SynthesizerReset.h"
 
 #include <algorithm>
 #include <iterator>
@@ -41,7 +42,7 @@ void SynthesizerTarget::reset() noexcept
     if (m_fluid) {
         // The reset leaves the voices sounding on (and drops a kill asked for before it), so
         // they are silenced after it; the effects' buffers it has cleared.
-        m_fluid->api.fluid_synth_system_reset(m_fluid->synth);
+        resetSynthesizer(*m_fluid, m_powerOnChannels);
         m_fluid->api.fluid_synth_all_sounds_off(m_fluid->synth, -1);
         m_translations.reset(*this);
     }

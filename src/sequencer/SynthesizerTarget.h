@@ -3,6 +3,8 @@
 #include "EventScheduler.h"
 #include "MidiTranslations.h"
 
+#include <bitset>
+
 struct FluidSynthHandles;
 
 // The synthesizer as the scheduler plays into it: events in, sound out. Silent, taking every
@@ -13,7 +15,10 @@ class SynthesizerTarget final : public MidiTarget, private TranslationTarget {
 public:
     void attach(FluidSynthHandles* fluid) noexcept;
 
-    // Back to the state after power-on: programs, controllers, effects, no sound, at once.
+    // Back to the state after power-on: controllers, effects, no sound, at once; of the
+    // programs, only the channels given here get theirs, the others none until the song
+    // gives them one. None are given until the song to play says which it needs.
+    void setPowerOnChannels(std::bitset<16> channels) noexcept { m_powerOnChannels = channels; }
     void reset() noexcept;
     // All sound off and controllers reset on every channel, at once.
     void silence() noexcept;
@@ -38,5 +43,6 @@ private:
     float m_fullGain = 0.0f;  // FluidSynth's gain as it was set up
     float m_volume = 1.0f;
     float m_masterLevel = 1.0f;  // the song's own master volume, a share of the loudness
+    std::bitset<16> m_powerOnChannels;
     MidiTranslations m_translations;
 };

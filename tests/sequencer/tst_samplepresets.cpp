@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -24,6 +26,7 @@ using namespace midibytes;
 namespace {
 
 using Choices = std::vector<ProgramChoice>;
+using Channels = std::bitset<SongPrograms::Channels>;
 
 constexpr int Drums = ProgramChoice::PercussionBank;
 
@@ -65,6 +68,8 @@ private slots:
     void openHoldsTheSongsPresetsAndLetsGoOfThePrevious();
     void presetsAskedForBeforeTheSoundfontIsReadyAreHeldOnceItIs();
     void aProgramChangeThatOpenDidNotForeseeIsSeenLoading();
+    void theFirstNoteSoundsFromAResetWithoutLoading_data();
+    void theFirstNoteSoundsFromAResetWithoutLoading();
     void theOutputIsToldOnceASongsSamplesAreIn();
     void playingNeverLoadsSamples_data();
     void playingNeverLoadsSamples();
@@ -86,31 +91,39 @@ void SamplePresetsTest::choicesFollowTheSong_data()
 {
     QTest::addColumn<QByteArray>("events");
     QTest::addColumn<Choices>("expected");
-    const Choices afterReset{{0, 0}, {Drums, 0}};
-    QTest::newRow("no program change") << QByteArray("00903C64 60803C00") << afterReset;
-    QTest::newRow("programs on two channels")
-        << QByteArray("00C028 00C149 00903C64 60803C00") << Choices{{0, 0}, {0, 40}, {0, 73}, {Drums, 0}};
+    QTest::addColumn<Channels>("powerOn");
+    QTest::newRow("notes and no program change")
+        << QByteArray("00903C64 60803C00 00993C64 60893C00") << Choices{{0, 0}, {Drums, 0}} << Channels(0b10'0000'0001);
+    QTest::newRow("programs on two channels before their notes")
+        << QByteArray("00C028 00C149 00903C64 60803C00") << Choices{{0, 40}, {0, 73}} << Channels();
+    QTest::newRow("a note before the first program change")
+        << QByteArray("00903C64 60803C00 00C028 00903C64") << Choices{{0, 0}, {0, 40}} << Channels(0b1);
+    QTest::newRow("a note of velocity 0 is a note off")
+        << QByteArray("00903C00 00C028 00903C64") << Choices{{0, 40}} << Channels();
     QTest::newRow("bank select, in force from the next program change")
-        << QByteArray("00B10008 00C104 00C105 00B10000") << Choices{{0, 0}, {0, 4}, {0, 5}, {8, 4}, {8, 5}, {Drums, 0}};
+        << QByteArray("00B10008 00C104 00C105 00B10000") << Choices{{0, 4}, {0, 5}, {8, 4}, {8, 5}} << Channels();
     QTest::newRow("the second bank byte alone counts for nothing")
-        << QByteArray("00B12003 00C104") << Choices{{0, 0}, {0, 4}, {Drums, 0}};
+        << QByteArray("00B12003 00C104") << Choices{{0, 4}} << Channels();
     QTest::newRow("channel 10 plays drums only")
-        << QByteArray("00B90008 00C910") << Choices{{0, 0}, {Drums, 0}, {Drums, 16}};
+        << QByteArray("00B90008 00C910 00993C64") << Choices{{Drums, 16}} << Channels();
     QTest::newRow("a Roland rhythm part may play drums or tunes")
         << QByteArray("00 F00A 4110421240121501 18 F7 00C119")
-        << Choices{{0, 0}, {0, 25}, {Drums, 0}, {Drums, 25}};
-    QTest::newRow("General MIDI on sets the banks back to 0")
-        << QByteArray("00B00008 00 F005 7E7F0901F7 00C004") << Choices{{0, 0}, {0, 4}, {Drums, 0}};
+        << Choices{{0, 0}, {0, 25}, {Drums, 0}, {Drums, 25}} << Channels(0b10);
+    QTest::newRow("General MIDI on sets the banks back to 0 and resets the programs")
+        << QByteArray("00B00008 00 F005 7E7F0901F7 00C004") << Choices{{0, 0}, {0, 4}, {Drums, 0}} << Channels();
     QTest::newRow("a Yamaha song: drum banks and the second bank byte")
         << QByteArray("00 F008 43104C00007E00F7 00B3007F 00C330 00B40000 00B42001 00C405")
-        << Choices{{0, 0}, {0, 5}, {0, 48}, {1, 5}, {127, 48}, {Drums, 0}, {Drums, 48}};
+        << Choices{{0, 0}, {0, 5}, {0, 48}, {1, 5}, {127, 48}, {Drums, 0}, {Drums, 48}} << Channels();
 }
 
 void SamplePresetsTest::choicesFollowTheSong()
 {
     QFETCH(QByteArray, events);
     QFETCH(Choices, expected);
-    QCOMPARE(programChoices(*songOf(events)), expected);
+    QFETCH(Channels, powerOn);
+    const SongPrograms programs = songPrograms(*songOf(events));
+    QCOMPARE(programs.choices, expected);
+    QCOMPARE(programs.powerOnChannels, powerOn);
 }
 
 void SamplePresetsTest::openHoldsTheSongsPresetsAndLetsGoOfThePrevious()
@@ -128,9 +141,14 @@ void SamplePresetsTest::openHoldsTheSongsPresetsAndLetsGoOfThePrevious()
     QVERIFY(synthesizer.waitUntilPrepared(1, 60000));
     QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 0}, {0, 4}, {0, 40}, {8, 4}, {Drums, 0}, {Drums, 16}}));
 
-    synthesizer.prepare(songOf("00C038"), 2);
+    // Neither the piano nor the standard kit is kept for a song that never plays them.
+    synthesizer.prepare(songOf("00C038 00903C64 60803C00"), 2);
     QVERIFY(synthesizer.waitUntilPrepared(2, 60000));
-    QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 0}, {0, 56}, {Drums, 0}}));
+    QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 56}}));
+
+    synthesizer.prepare(songOf("00903C64 60803C00 00C038 00903C64 60803C00"), 3);
+    QVERIFY(synthesizer.waitUntilPrepared(3, 60000));
+    QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 0}, {0, 56}}));
 }
 
 void SamplePresetsTest::presetsAskedForBeforeTheSoundfontIsReadyAreHeldOnceItIs()
@@ -142,7 +160,7 @@ void SamplePresetsTest::presetsAskedForBeforeTheSoundfontIsReadyAreHeldOnceItIs(
     synthesizer.prepare(songOf("00C149"), 1);
     QVERIFY(!synthesizer.prepared(1));
     QVERIFY(synthesizer.waitUntilPrepared(1, 60000));
-    QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 0}, {0, 73}, {Drums, 0}}));
+    QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 73}}));
 }
 
 // The output keeps rendering silence while a song waits for its samples; were it not told
@@ -176,6 +194,64 @@ void SamplePresetsTest::aProgramChangeThatOpenDidNotForeseeIsSeenLoading()
         use.target().send(song->events.front(), *song);
     }
     QVERIFY(Synthesizer::loadsWhileRendering() > before);
+}
+
+void SamplePresetsTest::theFirstNoteSoundsFromAResetWithoutLoading_data()
+{
+    QTest::addColumn<QByteArrayList>("before");
+    QTest::addColumn<QByteArray>("events");
+    const QByteArray noPiano("00C038 00903C64 60803C00");
+    QTest::newRow("a program change before the note") << QByteArrayList{} << noPiano;
+    QTest::newRow("a note before any program change plays the piano")
+        << QByteArrayList{} << QByteArray("00903C64 60803C00 00C038");
+    QTest::newRow("drums before their program change play the standard kit")
+        << QByteArrayList{} << QByteArray("00992464 60892400 00C910");
+    QTest::newRow("the piano after a song without it") << QByteArrayList{noPiano} << QByteArray("00903C64 60803C00");
+    QTest::newRow("a song without the piano after one with it")
+        << QByteArrayList{QByteArray("00903C64 60803C00")} << noPiano;
+}
+
+// The audio thread resets the synthesizer at the start of every song; a reset that selected
+// the piano and the kit everywhere would load them there, while one that selected nothing
+// would leave the notes played before a program change silent.
+void SamplePresetsTest::theFirstNoteSoundsFromAResetWithoutLoading()
+{
+    QFETCH(QByteArrayList, before);
+    QFETCH(QByteArray, events);
+    const QString soundfont = largeSoundfont();
+    if (soundfont.isEmpty())
+        QSKIP("the large General MIDI soundfont is not installed");
+    Synthesizer synthesizer(44100, soundfont, true);
+    std::uint32_t ticket = 0;
+    const auto play = [&synthesizer, &ticket](const std::shared_ptr<const MidiSong>& song, bool toFirstNote) {
+        synthesizer.prepare(song, ++ticket);
+        QVERIFY(synthesizer.waitUntilPrepared(ticket, 60000));
+        const Synthesizer::Use use = synthesizer.tryUse();
+        QVERIFY(use.owned());
+        use.target().reset();
+        for (const MidiEvent& event : song->events) {
+            use.target().send(event, *song);
+            if (toFirstNote && (event.status & 0xF0) == 0x90)
+                return;
+        }
+        use.target().silence();
+    };
+    for (const QByteArray& earlier : before)
+        play(songOf(earlier), false);
+    const std::uint64_t loads = Synthesizer::loadsWhileRendering();
+    play(songOf(events), true);
+    std::vector<float> left(8192);
+    std::vector<float> right(8192);
+    {
+        const Synthesizer::Use use = synthesizer.tryUse();
+        QVERIFY(use.owned());
+        use.target().write(left.data(), right.data(), static_cast<int>(left.size()));
+    }
+    float loudest = 0.0f;
+    for (float sample : left)
+        loudest = std::max(loudest, std::abs(sample));
+    QVERIFY2(loudest > 0.01f, qPrintable(QString::number(loudest)));
+    QCOMPARE(Synthesizer::loadsWhileRendering(), loads);
 }
 
 void SamplePresetsTest::playingNeverLoadsSamples_data()
