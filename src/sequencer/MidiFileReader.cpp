@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <string>
 
@@ -150,24 +151,41 @@ struct TrackSummary {
     std::vector<TempoChange> tempos;
 };
 
+// Counts what a track holds and collects its tempo changes.
+struct TrackCounter {
+    std::size_t events = 0;
+    std::size_t sysexMessages = 0;
+    std::size_t sysexBytes = 0;
+    std::vector<TempoChange>& tempos;
+
+    bool channel(std::int64_t, std::uint8_t, std::uint8_t, std::uint8_t)
+    {
+        ++events;
+        return true;
+    }
+    bool sysex(std::int64_t, std::span<const std::uint8_t> body)
+    {
+        ++events;
+        ++sysexMessages;
+        sysexBytes += body.size();
+        return true;
+    }
+    bool tempo(std::int64_t tick, std::uint32_t microsecondsPerQuarter)
+    {
+        tempos.push_back({tick, microsecondsPerQuarter});
+        return true;
+    }
+};
+
 TrackSummary summarize(ByteRange body, bool& anyEvent)
 {
     TrackSummary summary;
     MidiTrackDecoder track(body);
-    for (auto item = track.next(); item != MidiTrackDecoder::Item::End; item = track.next()) {
-        switch (item) {
-        case MidiTrackDecoder::Item::Channel: ++summary.events; break;
-        case MidiTrackDecoder::Item::Sysex:
-            ++summary.events;
-            ++summary.sysexMessages;
-            summary.sysexBytes += track.sysexBody().size();
-            break;
-        case MidiTrackDecoder::Item::Tempo:
-            summary.tempos.push_back({track.tick(), track.microsecondsPerQuarter()});
-            break;
-        case MidiTrackDecoder::Item::End: break;
-        }
-    }
+    TrackCounter counter{.tempos = summary.tempos};
+    track.read(counter);
+    summary.events = counter.events;
+    summary.sysexMessages = counter.sysexMessages;
+    summary.sysexBytes = counter.sysexBytes;
     summary.endTick = track.tick();
     anyEvent = anyEvent || track.heldAnEvent();
     return summary;
@@ -179,112 +197,240 @@ TempoMap clockFor(const Header& header, std::vector<TempoChange> tempos)
                                         : TempoMap::metrical(header.ticksPerUnit, std::move(tempos));
 }
 
-// The events of one track as the song keeps them, one at a time, each at its time of playing.
+// Writes a track's events, each at its time of playing, into a buffer until it is full. A
+// system exclusive event ends the buffer, as its body lasts only until the track reads on.
+struct EventWriter {
+    MidiEvent* at;
+    MidiEvent* end;
+    TempoMap::Cursor clock;
+    std::int64_t start;
+    std::span<const std::uint8_t> sysexBody;
+
+    bool channel(std::int64_t tick, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+    {
+        MidiEvent event;
+        event.microseconds = start + clock.microseconds(tick);
+        event.status = status;
+        event.data1 = data1;
+        event.data2 = data2;
+        *at++ = event;
+        return at != end;
+    }
+    bool sysex(std::int64_t tick, std::span<const std::uint8_t> body)
+    {
+        MidiEvent event;
+        event.microseconds = start + clock.microseconds(tick);
+        event.status = 0xF0u;
+        *at++ = event;
+        sysexBody = body;
+        return false;
+    }
+    bool tempo(std::int64_t, std::uint32_t) { return true; }
+};
+
+// The events of one track as the song keeps them, read ahead a buffer at a time.
 class TrackEvents {
 public:
-    TrackEvents(ByteRange body, const TempoMap& clock, std::int64_t start)
-        : m_track(body), m_clock(clock), m_start(start)
+    TrackEvents(ByteRange body, const TempoMap& clock, std::int64_t start, std::span<MidiEvent> buffer)
+        : m_track(body), m_clock(clock), m_start(start), m_buffer(buffer)
     {
     }
 
-    // Reads the next event to keep; false when the track has none left.
-    [[gnu::always_inline]] bool advance()
+    // The events read ahead and not yet taken; empty once the track has none left.
+    const MidiEvent* next() const { return m_next; }
+    const MidiEvent* last() const { return m_last; }
+
+    // Reads the events that follow those read ahead; false when the track has none left.
+    bool refill()
     {
-        MidiTrackDecoder::Item item = m_track.next();
-        while (item == MidiTrackDecoder::Item::Tempo)
-            item = m_track.next();
-        if (item == MidiTrackDecoder::Item::End)
-            return false;
-        m_microseconds = m_start + m_clock.microseconds(m_track.tick());
-        return true;
+        EventWriter writer{m_buffer.data(), m_buffer.data() + m_buffer.size(), m_clock, m_start, {}};
+        m_track.read(writer);
+        m_clock = writer.clock;
+        m_sysexBody = writer.sysexBody;
+        m_next = m_buffer.data();
+        m_last = writer.at;
+        return m_next != m_last;
     }
 
-    std::int64_t microseconds() const { return m_microseconds; }
+    // The events before `upTo` are in the song.
+    void take(const MidiEvent* upTo) { m_next = upTo; }
 
-    [[gnu::always_inline]] void appendTo(MidiSong& song) const
-    {
-        if (m_track.status() == 0xF0u) {
-            appendSysexTo(song);
-            return;
-        }
-        MidiEvent event;
-        event.microseconds = m_microseconds;
-        event.status = m_track.status();
-        event.data1 = m_track.data1();
-        event.data2 = m_track.data2();
-        song.events.push_back(event);
-    }
+    // The body of the system exclusive event read ahead last, which ends the buffer.
+    std::span<const std::uint8_t> sysexBody() const { return m_sysexBody; }
 
 private:
-    [[gnu::noinline]] void appendSysexTo(MidiSong& song) const
-    {
-        const std::span<const std::uint8_t> body = m_track.sysexBody();
-        MidiEvent event;
-        event.microseconds = m_microseconds;
-        event.status = 0xF0u;
-        event.sysex = static_cast<std::uint32_t>(song.sysexMessages.size());
-        song.sysexMessages.push_back(
-            {static_cast<std::uint32_t>(song.sysexBytes.size()), static_cast<std::uint32_t>(body.size())});
-        song.sysexBytes.insert(song.sysexBytes.end(), body.begin(), body.end());
-        song.events.push_back(event);
-    }
-
     MidiTrackDecoder m_track;
     TempoMap::Cursor m_clock;
     std::int64_t m_start;
-    std::int64_t m_microseconds = 0;
+    std::span<MidiEvent> m_buffer;
+    std::span<const std::uint8_t> m_sysexBody;
+    const MidiEvent* m_next = nullptr;
+    const MidiEvent* m_last = nullptr;
+};
+
+// Events go into the song a buffer at a time: a vector grown an event at a time checks its
+// room at each, and one grown to its size first writes every event twice.
+class SongEvents {
+public:
+    explicit SongEvents(MidiSong& song) : m_song(song), m_buffer(1024) {}
+
+    MidiEvent* begin() { return m_buffer.data(); }
+    MidiEvent* end() { return m_buffer.data() + m_buffer.size(); }
+
+    // The events up to `upTo` go into the song; returns where the next ones go.
+    MidiEvent* flush(const MidiEvent* upTo)
+    {
+        const MidiEvent* first = m_buffer.data();
+        m_song.events.insert(m_song.events.end(), first, upTo);
+        return m_buffer.data();
+    }
+
+    // The body's index in the song.
+    std::uint32_t addSysex(std::span<const std::uint8_t> body)
+    {
+        const auto index = static_cast<std::uint32_t>(m_song.sysexMessages.size());
+        m_song.sysexMessages.push_back(
+            {static_cast<std::uint32_t>(m_song.sysexBytes.size()), static_cast<std::uint32_t>(body.size())});
+        m_song.sysexBytes.insert(m_song.sysexBytes.end(), body.begin(), body.end());
+        return index;
+    }
+
+private:
+    MidiSong& m_song;
+    std::vector<MidiEvent> m_buffer;
+};
+
+// Which of the tracks that play together has the next event, kept as a tree of matches
+// between them, each node holding the one that lost there. When the winner's next event is
+// known it plays its way back up its branch alone, one comparison a level, and the one it
+// has to beat to stay on top is among those it met. Each player is one number, the time of
+// the track's next event and then the track's index, so that the order is one comparison:
+// the end was checked to fit 41 bits, and a header counts tracks in 16.
+class Tournament {
+public:
+    static constexpr int TrackBits = 16;
+    static constexpr std::uint64_t TrackMask = (std::uint64_t{1} << TrackBits) - 1;
+    // A track with no events left; no event's time reaches it.
+    static constexpr std::uint64_t Done = std::numeric_limits<std::uint64_t>::max();
+
+    static std::uint64_t headOf(std::int64_t microseconds, std::uint32_t track)
+    {
+        return (static_cast<std::uint64_t>(microseconds) << TrackBits) | track;
+    }
+
+    explicit Tournament(std::size_t tracks) : m_tracks(tracks), m_nodes(2 * tracks, Done) {}
+
+    void enter(std::uint32_t track, std::uint64_t head) { m_nodes[m_tracks + track] = head; }
+
+    // Plays every match once the tracks are entered.
+    void start()
+    {
+        // The winners of the matches below each node, while they are played.
+        std::vector<std::uint64_t> winners(m_nodes);
+        for (std::size_t node = m_tracks - 1; node >= 1; --node) {
+            const std::uint64_t left = winners[2 * node];
+            const std::uint64_t right = winners[2 * node + 1];
+            winners[node] = std::min(left, right);
+            m_nodes[node] = std::max(left, right);
+        }
+        m_nodes[0] = m_tracks > 1 ? winners[1] : m_nodes[m_tracks];
+    }
+
+    // The head of the track whose event comes first; Done when no track has events left.
+    std::uint64_t winner() const { return m_nodes[0]; }
+
+    // The head that comes first among the other tracks.
+    std::uint64_t runnerUp() const
+    {
+        std::uint64_t best = Done;
+        for (std::size_t node = (m_tracks + (m_nodes[0] & TrackMask)) / 2; node >= 1; node /= 2)
+            best = std::min(best, m_nodes[node]);
+        return best;
+    }
+
+    // The winner, `track`, has a new head.
+    void replay(std::uint32_t track, std::uint64_t head)
+    {
+        for (std::size_t node = (m_tracks + track) / 2; node >= 1; node /= 2) {
+            const std::uint64_t loser = m_nodes[node];
+            m_nodes[node] = std::max(loser, head);
+            head = std::min(loser, head);
+        }
+        m_nodes[0] = head;
+    }
+
+private:
+    std::size_t m_tracks;
+    // 0: the winner; 1 to tracks - 1: the loser of each match; tracks on: each track's head.
+    std::vector<std::uint64_t> m_nodes;
 };
 
 // Tracks that play together, merged as they are read: the song is written once, in time
-// order, with events of the same time in track order, and nothing else of that size is held.
-void mergeTracks(const std::vector<ByteRange>& bodies, const TempoMap& clock, MidiSong& song)
+// order, with events of the same time in track order, and nothing else of its size is held.
+// Each track reads ahead a buffer of events; `events` says how many each track holds.
+void mergeTracks(const std::vector<ByteRange>& bodies, const std::vector<std::size_t>& events,
+                 const TempoMap& clock, std::int64_t start, MidiSong& song)
 {
+    // Enough to read each track a stretch at a time, and little where tracks are many.
+    constexpr std::size_t MostReadAhead = 256;
+    constexpr std::size_t LeastReadAhead = 8;
+    constexpr std::size_t ReadAheadOfAllTracks = 65536;
+    const std::size_t readAhead =
+        std::clamp(ReadAheadOfAllTracks / bodies.size(), LeastReadAhead, MostReadAhead);
+    std::vector<std::size_t> rooms(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        rooms[i] = std::clamp<std::size_t>(events[i], 1, readAhead);
+    std::vector<MidiEvent> readAheads(std::accumulate(rooms.begin(), rooms.end(), std::size_t{0}));
     std::vector<TrackEvents> tracks;
     tracks.reserve(bodies.size());
-    for (const ByteRange& body : bodies)
-        tracks.emplace_back(body, clock, 0);
-
-    // A heap of the tracks that still have events, the one whose next event comes first on
-    // top. Each is one number, the time of the track's next event and then the track's index,
-    // so that the order is one comparison: the end was checked to fit 41 bits, and a header
-    // counts tracks in 16.
-    constexpr int TrackBits = 16;
-    const auto headOf = [](std::int64_t microseconds, std::uint32_t track) {
-        return (static_cast<std::uint64_t>(microseconds) << TrackBits) | track;
-    };
-    std::vector<std::uint64_t> heap;
-    for (std::uint32_t i = 0; i < tracks.size(); ++i)
-        if (tracks[i].advance())
-            heap.push_back(headOf(tracks[i].microseconds(), i));
-    std::make_heap(heap.begin(), heap.end(), std::greater<>());
-    while (!heap.empty()) {
-        std::uint64_t& top = heap.front();
-        const auto track = static_cast<std::uint32_t>(top & ((1u << TrackBits) - 1));
-        TrackEvents& first = tracks[track];
-        // Its events go in while they come before the next event of any other track.
-        std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
-        if (heap.size() > 1)
-            next = heap.size() > 2 ? std::min(heap[1], heap[2]) : heap[1];
-        bool more = false;
-        do {
-            first.appendTo(song);
-            more = first.advance();
-            top = headOf(first.microseconds(), track);
-        } while (more && top < next);
-        if (!more) {
-            top = heap.back();
-            heap.pop_back();
-        }
-        // The top sinks to its place.
-        std::size_t at = 0;
-        for (std::size_t child = 1; child < heap.size(); child = 2 * at + 1) {
-            child += child + 1 < heap.size() && heap[child + 1] < heap[child];
-            if (heap[at] < heap[child])
-                break;
-            std::swap(heap[at], heap[child]);
-            at = child;
-        }
+    MidiEvent* room = readAheads.data();
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        tracks.emplace_back(bodies[i], clock, start, std::span<MidiEvent>(room, rooms[i]));
+        room += rooms[i];
     }
+
+    Tournament tournament(tracks.size());
+    for (std::uint32_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i].refill())
+            tournament.enter(i, Tournament::headOf(tracks[i].next()->microseconds, i));
+    tournament.start();
+
+    SongEvents out(song);
+    MidiEvent* written = out.begin();
+    MidiEvent* const writable = out.end();
+    for (std::uint64_t winner = tournament.winner(); winner != Tournament::Done; winner = tournament.winner()) {
+        const auto index = static_cast<std::uint32_t>(winner & Tournament::TrackMask);
+        TrackEvents& track = tracks[index];
+        // Its events go in while they come before the next event of any other track.
+        const std::uint64_t next = tournament.runnerUp();
+        std::uint64_t head = Tournament::Done;
+        for (;;) {
+            const MidiEvent* event = track.next();
+            const MidiEvent* const last = track.last();
+            do {
+                if (written == writable)
+                    written = out.flush(written);
+                *written = *event;
+                if (event->status == 0xF0u)
+                    written->sysex = out.addSysex(track.sysexBody());
+                ++written;
+                ++event;
+            } while (event != last && (head = Tournament::headOf(event->microseconds, index)) < next);
+            if (event != last) {
+                track.take(event);
+                break;
+            }
+            if (!track.refill()) {
+                head = Tournament::Done;
+                break;
+            }
+            head = Tournament::headOf(track.next()->microseconds, index);
+            if (head >= next)
+                break;
+        }
+        tournament.replay(index, head);
+    }
+    out.flush(written);
 }
 
 MidiSong readStandardMidiFile(ByteRange file)
@@ -325,9 +471,7 @@ MidiSong readStandardMidiFile(ByteRange file)
             checkPlayingTime(length);
             const std::int64_t end = start + length;
             checkPlayingTime(end);
-            TrackEvents track(bodies[i], clock, start);
-            while (track.advance())
-                track.appendTo(song);
+            mergeTracks({bodies[i]}, {summaries[i].events}, clock, start, song);
             start = end;
         }
         song.endMicroseconds = start;
@@ -345,7 +489,10 @@ MidiSong readStandardMidiFile(ByteRange file)
     const TempoMap clock = clockFor(header, std::move(tempos));
     song.endMicroseconds = clock.microseconds(endTick);
     checkPlayingTime(song.endMicroseconds);
-    mergeTracks(bodies, clock, song);
+    std::vector<std::size_t> trackEvents(summaries.size());
+    for (std::size_t i = 0; i < summaries.size(); ++i)
+        trackEvents[i] = summaries[i].events;
+    mergeTracks(bodies, trackEvents, clock, 0, song);
     return song;
 }
 

@@ -25,82 +25,131 @@ struct ByteRange {
 // file, twice, and it has to be inlined there to read at the speed of the disk.
 class MidiTrackDecoder {
 public:
-    // What next() found: a channel message, a complete system exclusive message, a Set Tempo,
-    // or the end of the track.
-    enum class Item : std::uint8_t { Channel, Sysex, Tempo, End };
-
     explicit MidiTrackDecoder(ByteRange body) : m_at(body.begin), m_end(body.end) {}
 
-    // The next event that matters to the song. Meta events other than Set Tempo and escape
-    // packets are read past. Channel messages, most of any file, take the short way.
-    [[gnu::always_inline]] Item next()
+    // Hands the events that matter to the song to `events`, in order, until one of its calls
+    // returns false or the track ends:
+    //   bool channel(std::int64_t tick, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+    //   bool sysex(std::int64_t tick, std::span<const std::uint8_t> body)  // without F0 and F7
+    //   bool tempo(std::int64_t tick, std::uint32_t microsecondsPerQuarter)
+    // A body stays valid until read() is called again. Meta events other than Set Tempo and
+    // escape packets are read past. Returns false once the track has ended.
+    //
+    // Where the track is held in locals, not members: a channel message, most of any file,
+    // then costs no more than its bytes.
+    template <typename Events>
+    [[gnu::always_inline]] bool read(Events& events)
     {
-        while (m_at != nullptr) {
-            const std::uint8_t* at = m_at;
+        const std::uint8_t* at = m_at;
+        if (at == nullptr)
+            return false;
+        const std::uint8_t* const end = m_end;
+        std::int64_t tick = m_tick;
+        std::uint8_t running = m_runningStatus;
+        bool held = m_heldAnEvent;
+        bool more = true;
+        while (more) {
             std::uint32_t delta = 0;
-            if (!variableLength(at, delta) || at == m_end)
-                return end();
+            if (!variableLength(at, end, delta) || at == end) {
+                at = nullptr;
+                break;
+            }
             const std::uint8_t lead = *at++;
-            if (lead >= 0xF0u) {
-                const Item item = systemEvent(lead, at, delta);
-                if (item != Skipped)
-                    return item;
+            if (lead >= 0xF0u) [[unlikely]] {
+                const SystemEvent event = systemEvent(lead, at);
+                if (event.kind == SystemEvent::CutShort) {
+                    at = nullptr;
+                    break;
+                }
+                at = event.after;
+                tick += delta;
+                held = true;
+                if (event.kind == SystemEvent::EndOfTrack) {
+                    at = nullptr;
+                    break;
+                }
+                if (event.kind == SystemEvent::Tempo)
+                    more = events.tempo(tick, m_microsecondsPerQuarter);
+                else if (event.kind == SystemEvent::Sysex)
+                    more = events.sysex(tick, m_sysexBody);
                 continue;
             }
-            if (!channelMessage(lead, at))
-                return end();
-            complete(at, delta);
-            return Item::Channel;
+            std::uint8_t data1 = lead;
+            std::uint8_t data2 = 0;
+            if (lead & 0x80u) {
+                running = lead;
+                if (at == end) {
+                    at = nullptr;
+                    break;
+                }
+                data1 = *at++;
+                if (data1 & 0x80u)
+                    statusInData();
+            } else if (running == 0) {
+                noRunningStatus();
+            }
+            const std::uint8_t kind = running & 0xF0u;
+            if (kind != 0xC0u && kind != 0xD0u) {
+                if (at == end) {
+                    at = nullptr;
+                    break;
+                }
+                data2 = *at++;
+                if (data2 & 0x80u)
+                    statusInData();
+            }
+            tick += delta;
+            held = true;
+            more = events.channel(tick, running, data1, data2);
         }
-        return Item::End;
+        m_at = at;
+        m_tick = tick;
+        m_runningStatus = running;
+        m_heldAnEvent = held;
+        return at != nullptr;
     }
 
-    // Of the event next() found last; once the track has ended, the tick is that of its last
+    // Of the last event handed on; once the track has ended, the tick is that of its last
     // complete event of any kind, End of Track included.
     std::int64_t tick() const { return m_tick; }
-    std::uint8_t status() const { return m_status; }  // 0xF0 for system exclusive
-    std::uint8_t data1() const { return m_data1; }
-    std::uint8_t data2() const { return m_data2; }
-    std::uint32_t microsecondsPerQuarter() const { return m_microsecondsPerQuarter; }
-    // Without F0 and F7; valid until the next call of next().
-    std::span<const std::uint8_t> sysexBody() const { return m_sysexBody; }
-
     bool heldAnEvent() const { return m_heldAnEvent; }
 
 private:
-    // An event read past: nothing to give, the track goes on.
-    static constexpr auto Skipped = static_cast<Item>(0xFF);
+    // Of an event that is not a channel message: what it was, and where the next one starts.
+    struct SystemEvent {
+        enum Kind : std::uint8_t { Skipped, Tempo, Sysex, EndOfTrack, CutShort };
+        const std::uint8_t* after;
+        Kind kind;
+    };
 
     [[noreturn]] static void damaged(const std::string& why)
     {
         throw MidiFileError(MidiFileError::Kind::Damaged, why);
     }
 
-    [[noreturn]] static void illegalStatus(std::uint8_t status)
+    [[gnu::noinline, noreturn]] static void statusInData()
+    {
+        damaged("a channel message holds a status byte where its data belongs");
+    }
+
+    [[gnu::noinline, noreturn]] static void noRunningStatus()
+    {
+        damaged("a data byte comes where no running status is in force");
+    }
+
+    [[gnu::noinline, noreturn]] static void illegalStatus(std::uint8_t status)
     {
         char hex[8];
         std::snprintf(hex, sizeof hex, "%02X", status);
         damaged(std::string("the status byte ") + hex + " may not appear in a file");
     }
 
-    Item end()
-    {
-        m_at = nullptr;
-        return Item::End;
-    }
-
-    void complete(const std::uint8_t* at, std::uint32_t delta)
-    {
-        m_at = at;
-        m_tick += delta;
-        m_heldAnEvent = true;
-    }
-
     // False where the bytes run out before the number ends.
-    [[gnu::always_inline]] bool variableLength(const std::uint8_t*& at, std::uint32_t& value) const
+    [[gnu::always_inline]] static bool variableLength(const std::uint8_t*& at, const std::uint8_t* end,
+                                                      std::uint32_t& value)
     {
         // Most delta times are a byte or two.
-        if (m_end - at >= 2) {
+        if (end - at >= 2) {
             if ((at[0] & 0x80u) == 0) {
                 value = *at++;
                 return true;
@@ -113,7 +162,7 @@ private:
         }
         value = 0;
         for (int i = 0; i < 4; ++i) {
-            if (at == m_end)
+            if (at == end)
                 return false;
             const std::uint8_t b = *at++;
             value = (value << 7) | (b & 0x7Fu);
@@ -123,63 +172,33 @@ private:
         damaged("a variable-length number runs over four bytes");
     }
 
-    [[gnu::always_inline]] bool dataByte(const std::uint8_t*& at, std::uint8_t& value) const
-    {
-        if (at == m_end)
-            return false;
-        value = *at++;
-        if (value & 0x80u)
-            damaged("a channel message holds a status byte where its data belongs");
-        return true;
-    }
-
-    [[gnu::always_inline]] bool channelMessage(std::uint8_t lead, const std::uint8_t*& at)
-    {
-        if (lead & 0x80u) {
-            m_runningStatus = lead;
-            if (!dataByte(at, m_data1))
-                return false;
-        } else {
-            if (m_runningStatus == 0)
-                damaged("a data byte comes where no running status is in force");
-            m_data1 = lead;
-        }
-        m_status = m_runningStatus;
-        const std::uint8_t kind = m_status & 0xF0u;
-        m_data2 = 0;
-        return kind == 0xC0u || kind == 0xD0u || dataByte(at, m_data2);
-    }
-
     // Meta events, system exclusive packets, and what may not be in a file: out of the way
-    // of the channel messages.
-    [[gnu::noinline]] Item systemEvent(std::uint8_t lead, const std::uint8_t* at, std::uint32_t delta)
+    // of the channel messages. `at` is just past the event's first byte.
+    [[gnu::noinline]] SystemEvent systemEvent(std::uint8_t lead, const std::uint8_t* at)
     {
-        Item item = Skipped;
+        SystemEvent::Kind kind = SystemEvent::Skipped;
         bool whole = false;
         if (lead == 0xFFu)
-            whole = metaEvent(at, item);
+            whole = metaEvent(at, kind);
         else if (lead == 0xF0u || lead == 0xF7u)
-            whole = sysexPacket(lead, at, item);
+            whole = sysexPacket(lead, at, kind);
         else
             illegalStatus(lead);
-        if (!whole)
-            return end();
-        complete(at, delta);
-        return item == Item::End ? end() : item;
+        return {at, whole ? kind : SystemEvent::CutShort};
     }
 
     // A length and as many bytes as it says; false where the track ends first.
     bool lengthAndBytes(const std::uint8_t*& at, std::span<const std::uint8_t>& bytes) const
     {
         std::uint32_t length = 0;
-        if (!variableLength(at, length) || length > static_cast<std::size_t>(m_end - at))
+        if (!variableLength(at, m_end, length) || length > static_cast<std::size_t>(m_end - at))
             return false;
         bytes = {at, length};
         at += length;
         return true;
     }
 
-    bool metaEvent(const std::uint8_t*& at, Item& item)
+    bool metaEvent(const std::uint8_t*& at, SystemEvent::Kind& kind)
     {
         if (at == m_end)
             return false;
@@ -191,9 +210,9 @@ private:
             if (data.size() != 3)
                 damaged("a Set Tempo event is not three bytes long");
             m_microsecondsPerQuarter = (std::uint32_t{data[0]} << 16) | (std::uint32_t{data[1]} << 8) | data[2];
-            item = Item::Tempo;
+            kind = SystemEvent::Tempo;
         } else if (type == 0x2Fu) {
-            item = Item::End;
+            kind = SystemEvent::EndOfTrack;
         }
         return true;
     }
@@ -201,7 +220,7 @@ private:
     // A message may come in packets: F0 and its first bytes, then F7 packets, the last one
     // ending in F7. An F7 packet with no message open is an escape of raw bytes, which a
     // synthesizer takes no part of; a message a new F0 interrupts is dropped.
-    bool sysexPacket(std::uint8_t lead, const std::uint8_t*& at, Item& item)
+    bool sysexPacket(std::uint8_t lead, const std::uint8_t*& at, SystemEvent::Kind& kind)
     {
         std::span<const std::uint8_t> bytes;
         if (!lengthAndBytes(at, bytes))
@@ -213,8 +232,7 @@ private:
             m_sysexOpen = !last;
             if (last) {
                 m_sysexBody = content;
-                m_status = 0xF0u;
-                item = Item::Sysex;
+                kind = SystemEvent::Sysex;
             } else {
                 m_packets.assign(content.begin(), content.end());
             }
@@ -223,8 +241,7 @@ private:
             if (last) {
                 m_sysexOpen = false;
                 m_sysexBody = m_packets;
-                m_status = 0xF0u;
-                item = Item::Sysex;
+                kind = SystemEvent::Sysex;
             }
         }
         return true;
@@ -234,9 +251,6 @@ private:
     const std::uint8_t* m_end;
     std::int64_t m_tick = 0;
     std::uint8_t m_runningStatus = 0;
-    std::uint8_t m_status = 0;
-    std::uint8_t m_data1 = 0;
-    std::uint8_t m_data2 = 0;
     std::uint32_t m_microsecondsPerQuarter = 0;
     bool m_heldAnEvent = false;
     bool m_sysexOpen = false;
