@@ -272,7 +272,7 @@ private:
 // room at each, and one grown to its size first writes every event twice.
 class SongEvents {
 public:
-    explicit SongEvents(MidiSong& song) : m_song(song), m_buffer(1024) {}
+    explicit SongEvents(MidiSong& song) : m_song(song), m_buffer(256) {}
 
     MidiEvent* begin() { return m_buffer.data(); }
     MidiEvent* end() { return m_buffer.data() + m_buffer.size(); }
@@ -374,7 +374,7 @@ void mergeTracks(const std::vector<ByteRange>& bodies, const std::vector<std::si
     // Enough to read each track a stretch at a time, and little where tracks are many.
     constexpr std::size_t MostReadAhead = 256;
     constexpr std::size_t LeastReadAhead = 8;
-    constexpr std::size_t ReadAheadOfAllTracks = 65536;
+    constexpr std::size_t ReadAheadOfAllTracks = 1024;
     const std::size_t readAhead =
         std::clamp(ReadAheadOfAllTracks / bodies.size(), LeastReadAhead, MostReadAhead);
     std::vector<std::size_t> rooms(bodies.size());

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -75,6 +76,7 @@ private slots:
     void aTempoChangeInALaterTrackAppliesToAllTracks();
     void formatTwoPlaysItsSequencesOneAfterAnother();
     void threeHundredAndEightyTracksOfOneNoteEach();
+    void longTracksWithSystemExclusiveMergeWhole();
     void filesOverTheSizeCapAreRefused();
     void unusableFileNamesAreRefused_data();
     void unusableFileNamesAreRefused();
@@ -339,6 +341,65 @@ void MidiFileReaderTest::threeHundredAndEightyTracksOfOneNoteEach()
     QCOMPARE(noteOnTimes(song).size(), std::size_t{380});
     QCOMPARE(song.endMicroseconds, qint64(std::llround((0x48 + 0x30) * 500000.0 / 96)));
     QCOMPARE(song.events.back().status & 0xF0, 0x80);
+}
+
+// Tracks far longer than a few hundred events, with many events at the same time across
+// tracks and system exclusive messages among them, whole and in packets: the song holds every
+// event once, in time then track order, each message with its own bytes.
+void MidiFileReaderTest::longTracksWithSystemExclusiveMergeWhole()
+{
+    constexpr int Tracks = 3;
+    constexpr int EventsPerTrack = 700;
+    struct Expected {
+        std::int64_t tick;
+        int track;
+        int index;
+    };
+    std::vector<Expected> expected;
+    QList<QByteArray> tracks;
+    for (int t = 0; t < Tracks; ++t) {
+        QByteArray body;
+        std::int64_t tick = 0;
+        for (int i = 0; i < EventsPerTrack; ++i) {
+            const int delta = (i * (t + 1) * 7) % 5;
+            tick += delta;
+            body.append(static_cast<char>(delta));
+            const char index = static_cast<char>(i & 0x7F);
+            const char high = static_cast<char>(i >> 7);
+            if (i % 50 == 10) {
+                body.append(QByteArray::fromHex("F0057D")).append(static_cast<char>(t)).append(index).append(high);
+                body.append(QByteArray::fromHex("F7"));
+            } else if (i % 50 == 30) {
+                body.append(QByteArray::fromHex("F0027D")).append(static_cast<char>(t));
+                body.append(QByteArray::fromHex("00F703")).append(index).append(high).append(QByteArray::fromHex("F7"));
+            } else {
+                body.append(static_cast<char>(0x90 | t)).append(index).append(static_cast<char>(high + 1));
+            }
+            expected.push_back({tick, t, i});
+        }
+        tracks.append(chunk("MTrk", body + QByteArray::fromHex("00FF2F00")));
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Expected& a, const Expected& b) { return a.tick < b.tick; });
+
+    const MidiSong song = MidiFileReader::readBytes(file(1, Ppqn96, tracks));
+    QCOMPARE(song.events.size(), expected.size());
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+        const MidiEvent& event = song.events[n];
+        const Expected& want = expected[n];
+        int track = event.status & 0x0F;
+        int index = event.data1 | (event.data2 - 1) << 7;
+        if (event.status == 0xF0) {
+            const std::span<const std::uint8_t> bytes = song.sysexOf(event);
+            QCOMPARE(bytes.size(), std::size_t{4});
+            QCOMPARE(bytes[0], std::uint8_t{0x7D});
+            track = bytes[1];
+            index = bytes[2] | bytes[3] << 7;
+        }
+        QCOMPARE(track, want.track);
+        QCOMPARE(index, want.index);
+        QCOMPARE(event.microseconds, std::llround(static_cast<double>(want.tick) * 500000.0 / Ppqn96));
+    }
 }
 
 void MidiFileReaderTest::filesOverTheSizeCapAreRefused()
