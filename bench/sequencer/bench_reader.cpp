@@ -2,10 +2,9 @@
 // process's peak resident memory; the peak is the benchmark's own only when it runs alone
 // (--benchmark_filter=NAME), as it is a high-water mark of the whole process.
 #include "Corpus.h"
-#include "ManualAudioOutput.h"
+#include "DeviceOpening.h"
 #include "MidiBytes.h"
 #include "MidiFileReader.h"
-#include "SequencerDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +18,6 @@
 #include <sys/resource.h>
 
 #include <cstdint>
-#include <memory>
 
 namespace {
 
@@ -166,17 +164,7 @@ BENCHMARK(BM_ReadTenMillionEvents)->Unit(benchmark::kMillisecond);
 void BM_OpenProgramChanges(benchmark::State& state)
 {
     const QString path = programChanges();
-    SequencerDevice::Options options;
-    options.output = std::make_shared<ManualAudioOutput>();
-    options.loadSoundfont = false;
-    SequencerDevice device(options);
-    device.setFileName(path);
-    for (auto _ : state) {
-        device.setCommand(QStringLiteral("Open"));
-        if (device.mode() != SequencerDevice::ModeStopped)
-            state.SkipWithError("the file did not open");
-        device.setCommand(QStringLiteral("Close"));
-    }
+    openThroughTheDevice(state, path);
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
     state.counters["peak_MiB"] = peakResidentMebibytes();
 }

@@ -1,4 +1,5 @@
 #include "Corpus.h"
+#include "DeviceOpening.h"
 #include "ManualAudioOutput.h"
 #include "MidiBytes.h"
 #include "SequencerDevice.h"
@@ -63,17 +64,7 @@ void openFile(benchmark::State& state, const QString& path)
         state.SkipWithError("file not found");
         return;
     }
-    SequencerDevice::Options options;
-    options.output = std::make_shared<ManualAudioOutput>();
-    options.loadSoundfont = false;
-    SequencerDevice device(options);
-    device.setFileName(path);
-    for (auto _ : state) {
-        device.setCommand(QStringLiteral("Open"));
-        if (device.mode() != SequencerDevice::ModeStopped)
-            state.SkipWithError("the file did not open");
-        device.setCommand(QStringLiteral("Close"));
-    }
+    openThroughTheDevice(state, path);
     state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
 
