@@ -142,34 +142,26 @@ std::vector<ByteRange> findTracks(const Header& header)
     return tracks;
 }
 
-// What a first reading of the tracks finds: enough to size the song and to build its clocks.
-struct TrackSummary {
-    std::size_t events = 0;
-    std::size_t sysexMessages = 0;
-    std::size_t sysexBytes = 0;
-    std::int64_t endTick = 0;
-    std::vector<TempoChange> tempos;
-};
+// A Set Tempo starts FF 51, two bytes that a track without one seldom holds side by side:
+// the tracks that do not are not read for their tempo changes.
+bool mayChangeTempo(ByteRange body)
+{
+    for (const std::uint8_t* at = body.begin; at != body.end;) {
+        const void* found = std::memchr(at, 0xFF, static_cast<std::size_t>(body.end - at));
+        if (found == nullptr)
+            return false;
+        at = static_cast<const std::uint8_t*>(found) + 1;
+        if (at != body.end && *at == 0x51u)
+            return true;
+    }
+    return false;
+}
 
-// Counts what a track holds and collects its tempo changes.
-struct TrackCounter {
-    std::size_t events = 0;
-    std::size_t sysexMessages = 0;
-    std::size_t sysexBytes = 0;
+struct TempoCollector {
     std::vector<TempoChange>& tempos;
 
-    bool channel(std::int64_t, std::uint8_t, std::uint8_t, std::uint8_t)
-    {
-        ++events;
-        return true;
-    }
-    bool sysex(std::int64_t, std::span<const std::uint8_t> body)
-    {
-        ++events;
-        ++sysexMessages;
-        sysexBytes += body.size();
-        return true;
-    }
+    bool channel(std::int64_t, std::uint8_t, std::uint8_t, std::uint8_t) { return true; }
+    bool sysex(std::int64_t, std::span<const std::uint8_t>) { return true; }
     bool tempo(std::int64_t tick, std::uint32_t microsecondsPerQuarter)
     {
         tempos.push_back({tick, microsecondsPerQuarter});
@@ -177,18 +169,14 @@ struct TrackCounter {
     }
 };
 
-TrackSummary summarize(ByteRange body, bool& anyEvent)
+// Appends the track's tempo changes, which metrical time alone heeds.
+void collectTempoChanges(const Header& header, ByteRange body, std::vector<TempoChange>& tempos)
 {
-    TrackSummary summary;
+    if (header.framesPerSecond > 0.0 || !mayChangeTempo(body))
+        return;
     MidiTrackDecoder track(body);
-    TrackCounter counter{.tempos = summary.tempos};
-    track.read(counter);
-    summary.events = counter.events;
-    summary.sysexMessages = counter.sysexMessages;
-    summary.sysexBytes = counter.sysexBytes;
-    summary.endTick = track.tick();
-    anyEvent = anyEvent || track.heldAnEvent();
-    return summary;
+    TempoCollector collector{tempos};
+    track.read(collector);
 }
 
 TempoMap clockFor(const Header& header, std::vector<TempoChange> tempos)
@@ -199,6 +187,7 @@ TempoMap clockFor(const Header& header, std::vector<TempoChange> tempos)
 
 // Writes a track's events, each at its time of playing, into a buffer until it is full. A
 // system exclusive event ends the buffer, as its body lasts only until the track reads on.
+// A time past what can be counted stops there: the song is refused once its end is known.
 struct EventWriter {
     MidiEvent* at;
     MidiEvent* end;
@@ -209,7 +198,7 @@ struct EventWriter {
     bool channel(std::int64_t tick, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
     {
         MidiEvent event;
-        event.microseconds = start + clock.microseconds(tick);
+        event.microseconds = timeOf(tick);
         event.status = status;
         event.data1 = data1;
         event.data2 = data2;
@@ -219,13 +208,15 @@ struct EventWriter {
     bool sysex(std::int64_t tick, std::span<const std::uint8_t> body)
     {
         MidiEvent event;
-        event.microseconds = start + clock.microseconds(tick);
+        event.microseconds = timeOf(tick);
         event.status = 0xF0u;
         *at++ = event;
         sysexBody = body;
         return false;
     }
     bool tempo(std::int64_t, std::uint32_t) { return true; }
+
+    std::int64_t timeOf(std::int64_t tick) { return start + std::min(clock.microseconds(tick), LongestMicroseconds + 1); }
 };
 
 // The events of one track as the song keeps them, read ahead a buffer at a time.
@@ -257,6 +248,11 @@ public:
 
     // The body of the system exclusive event read ahead last, which ends the buffer.
     std::span<const std::uint8_t> sysexBody() const { return m_sysexBody; }
+
+    // Once the track has ended: the tick of its last complete event of any kind, and whether
+    // it had one.
+    std::int64_t endTick() const { return m_track.tick(); }
+    bool heldAnEvent() const { return m_track.heldAnEvent(); }
 
 private:
     MidiTrackDecoder m_track;
@@ -365,11 +361,24 @@ private:
     std::vector<std::uint64_t> m_nodes;
 };
 
+// A track's events take two bytes each at the least.
+std::size_t mostEventsIn(ByteRange body)
+{
+    return body.size() / 2;
+}
+
+// Where tracks that were read end: the tick of the last complete event of any kind, End of
+// Track included, and whether there was one.
+struct TracksEnd {
+    std::int64_t tick = 0;
+    bool anyEvent = false;
+};
+
 // Tracks that play together, merged as they are read: the song is written once, in time
 // order, with events of the same time in track order, and nothing else of its size is held.
-// Each track reads ahead a buffer of events; `events` says how many each track holds.
-void mergeTracks(const std::vector<ByteRange>& bodies, const std::vector<std::size_t>& events,
-                 const TempoMap& clock, std::int64_t start, MidiSong& song)
+// Each track reads ahead a buffer of events.
+TracksEnd mergeTracks(const std::vector<ByteRange>& bodies, const TempoMap& clock, std::int64_t start,
+                      MidiSong& song)
 {
     // Enough to read each track a stretch at a time, and little where tracks are many.
     constexpr std::size_t MostReadAhead = 256;
@@ -379,7 +388,7 @@ void mergeTracks(const std::vector<ByteRange>& bodies, const std::vector<std::si
         std::clamp(ReadAheadOfAllTracks / bodies.size(), LeastReadAhead, MostReadAhead);
     std::vector<std::size_t> rooms(bodies.size());
     for (std::size_t i = 0; i < bodies.size(); ++i)
-        rooms[i] = std::clamp<std::size_t>(events[i], 1, readAhead);
+        rooms[i] = std::clamp<std::size_t>(mostEventsIn(bodies[i]), 1, readAhead);
     std::vector<MidiEvent> readAheads(std::accumulate(rooms.begin(), rooms.end(), std::size_t{0}));
     std::vector<TrackEvents> tracks;
     tracks.reserve(bodies.size());
@@ -431,6 +440,13 @@ void mergeTracks(const std::vector<ByteRange>& bodies, const std::vector<std::si
         tournament.replay(index, head);
     }
     out.flush(written);
+
+    TracksEnd end;
+    for (const TrackEvents& track : tracks) {
+        end.tick = std::max(end.tick, track.endTick());
+        end.anyEvent = end.anyEvent || track.heldAnEvent();
+    }
+    return end;
 }
 
 MidiSong readStandardMidiFile(ByteRange file)
@@ -438,61 +454,48 @@ MidiSong readStandardMidiFile(ByteRange file)
     const Header header = readHeader(file);
     const std::vector<ByteRange> bodies = findTracks(header);
 
-    bool anyEvent = false;
-    std::vector<TrackSummary> summaries;
-    summaries.reserve(bodies.size());
+    // Room for as many events as the tracks could hold, so that they are read once: what is
+    // not filled is never touched and costs no memory.
+    std::size_t mostEvents = 0;
     for (const ByteRange& body : bodies)
-        summaries.push_back(summarize(body, anyEvent));
-    if (!anyEvent)
-        refuse(Kind::Damaged, "the file holds no complete event");
-
+        mostEvents += mostEventsIn(body);
     MidiSong song;
-    std::size_t events = 0;
-    std::size_t sysexMessages = 0;
-    std::size_t sysexBytes = 0;
-    for (const TrackSummary& summary : summaries) {
-        events += summary.events;
-        sysexMessages += summary.sysexMessages;
-        sysexBytes += summary.sysexBytes;
-    }
-    song.events.reserve(events);
+    song.events.reserve(mostEvents);
     // Filling the events is most of what Open costs in a long song: they take several times
     // the bytes of the file.
-    preferLargePages(song.events.data(), events * sizeof(MidiEvent));
-    song.sysexMessages.reserve(sysexMessages);
-    song.sysexBytes.reserve(sysexBytes);
+    preferLargePages(song.events.data(), mostEvents * sizeof(MidiEvent));
 
     if (header.format == 2) {
         // Each sequence has its own tempo map and starts where the previous one ended.
         std::int64_t start = 0;
-        for (std::size_t i = 0; i < bodies.size(); ++i) {
-            const TempoMap clock = clockFor(header, std::move(summaries[i].tempos));
-            const std::int64_t length = clock.microseconds(summaries[i].endTick);
+        bool anyEvent = false;
+        for (const ByteRange& body : bodies) {
+            std::vector<TempoChange> tempos;
+            collectTempoChanges(header, body, tempos);
+            const TempoMap clock = clockFor(header, std::move(tempos));
+            const TracksEnd end = mergeTracks({body}, clock, start, song);
+            anyEvent = anyEvent || end.anyEvent;
+            const std::int64_t length = clock.microseconds(end.tick);
             checkPlayingTime(length);
-            const std::int64_t end = start + length;
-            checkPlayingTime(end);
-            mergeTracks({bodies[i]}, {summaries[i].events}, clock, start, song);
-            start = end;
+            checkPlayingTime(start + length);
+            start += length;
         }
+        if (!anyEvent)
+            refuse(Kind::Damaged, "the file holds no complete event");
         song.endMicroseconds = start;
         return song;
     }
 
     // A tempo change in any track applies to all of them.
     std::vector<TempoChange> tempos;
-    std::int64_t endTick = 0;
-    for (TrackSummary& summary : summaries) {
-        tempos.insert(tempos.end(), summary.tempos.begin(), summary.tempos.end());
-        summary.tempos = {};
-        endTick = std::max(endTick, summary.endTick);
-    }
+    for (const ByteRange& body : bodies)
+        collectTempoChanges(header, body, tempos);
     const TempoMap clock = clockFor(header, std::move(tempos));
-    song.endMicroseconds = clock.microseconds(endTick);
+    const TracksEnd end = mergeTracks(bodies, clock, 0, song);
+    if (!end.anyEvent)
+        refuse(Kind::Damaged, "the file holds no complete event");
+    song.endMicroseconds = clock.microseconds(end.tick);
     checkPlayingTime(song.endMicroseconds);
-    std::vector<std::size_t> trackEvents(summaries.size());
-    for (std::size_t i = 0; i < summaries.size(); ++i)
-        trackEvents[i] = summaries[i].events;
-    mergeTracks(bodies, trackEvents, clock, 0, song);
     return song;
 }
 
