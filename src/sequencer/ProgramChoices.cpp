@@ -49,13 +49,15 @@ SongPrograms songPrograms(const MidiSong& song)
     mayPlayDrums[DrumChannel] = true;
     mayPlayTunes[DrumChannel] = false;
     bool yamaha = false;
-    for (const MidiEvent& event : song.events) {
-        const Sysex sysex = sysexOf(event, song);
-        if (const std::optional<RhythmPart> part = rhythmPartOf(song.sysexOf(event))) {
+    // The song keeps its system exclusive bodies apart, fewer than its events by far.
+    for (const SysexMessage& message : song.sysexMessages) {
+        const std::span<const std::uint8_t> body =
+            std::span<const std::uint8_t>(song.sysexBytes).subspan(message.offset, message.length);
+        if (const std::optional<RhythmPart> part = rhythmPartOf(body)) {
             mayPlayDrums[static_cast<std::size_t>(part->channel)] = true;
             mayPlayTunes[static_cast<std::size_t>(part->channel)] = true;
         }
-        yamaha = yamaha || isYamaha(sysex);
+        yamaha = yamaha || isYamaha({body.data(), body.size()});
     }
 
     // Marked as they come, for a song may change programs millions of times.
@@ -67,6 +69,16 @@ SongPrograms songPrograms(const MidiSong& song)
     std::bitset<Channels> programmed;
     std::array<int, Channels> bankHigh{};
     std::array<int, Channels> bankLow{};
+    // The program change last marked on each channel, with the banks it was marked with: a
+    // song often repeats one, which marks nothing new.
+    struct Marked {
+        int program = -1;
+        int bankHigh = 0;
+        int bankLow = 0;
+
+        bool operator==(const Marked&) const = default;
+    };
+    std::array<Marked, Channels> marked{};
     for (const MidiEvent& event : song.events) {
         const auto channel = static_cast<std::size_t>(event.status & 0x0F);
         switch (event.status & 0xF0) {
@@ -88,6 +100,11 @@ SongPrograms songPrograms(const MidiSong& song)
         case 0xC0: {
             programmed.set(channel);
             const int program = event.data1;
+            const Marked now{program, bankHigh[channel], bankLow[channel]};
+            Marked& last = marked[channel];
+            if (now == last)
+                break;
+            last = now;
             const bool yamahaDrums = yamaha && bankHigh[channel] >= FirstYamahaDrumBank;
             const bool drumBank = bankHigh[channel] == Gm2DrumBank || bankHigh[channel] == XgDrumBank;
             if (mayPlayDrums[channel] || yamahaDrums || drumBank)

@@ -102,6 +102,8 @@ void SamplePresetsTest::choicesFollowTheSong_data()
         << QByteArray("00903C00 00C028 00903C64") << Choices{{0, 40}} << Channels();
     QTest::newRow("bank select, in force from the next program change")
         << QByteArray("00B10008 00C104 00C105 00B10000") << Choices{{0, 4}, {0, 5}, {8, 4}, {8, 5}} << Channels();
+    QTest::newRow("the same program again after a bank select")
+        << QByteArray("00C104 00B10008 00C104 00C104") << Choices{{0, 4}, {8, 4}} << Channels();
     QTest::newRow("the second bank byte alone counts for nothing")
         << QByteArray("00B12003 00C104") << Choices{{0, 4}} << Channels();
     QTest::newRow("channel 10 plays drums only")
