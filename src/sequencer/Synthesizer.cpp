@@ -82,10 +82,13 @@ void Synthesizer::work()
             // Waits for the block being rendered, if any; later blocks find the lock taken.
             std::lock_guard use(m_useMutex);
             if (m_fluid) {
-                // The previous song's presets leave the channels first, so letting them go frees them now.
+                // The previous song's presets leave the channels first, so letting them go frees
+                // them now; until all of this song's are in, a reset selects none of them.
                 resetSynthesizer(*m_fluid, {});
-                m_target.setPowerOnChannels(programs.powerOnChannels);
+                m_target.setPowerOnChannels({});
                 done = m_pins.hold(*m_fluid, programs.choices, overtaken);
+                if (done)
+                    m_target.setPowerOnChannels(programs.powerOnChannels);
             }
         }
         // The song is let go here, outside both locks.
