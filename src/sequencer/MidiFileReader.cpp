@@ -281,6 +281,15 @@ public:
         return m_buffer.data();
     }
 
+    // The events from `first` up to `last`, of which only the last may be a system exclusive
+    // message: `sysexBody` is its body.
+    void append(const MidiEvent* first, const MidiEvent* last, std::span<const std::uint8_t> sysexBody)
+    {
+        m_song.events.insert(m_song.events.end(), first, last);
+        if (MidiEvent& appended = m_song.events.back(); appended.status == 0xF0u)
+            appended.sysex = addSysex(sysexBody);
+    }
+
     // The body's index in the song.
     std::uint32_t addSysex(std::span<const std::uint8_t> body)
     {
@@ -412,6 +421,14 @@ TracksEnd mergeTracks(const std::vector<ByteRange>& bodies, const TempoMap& cloc
         TrackEvents& track = tracks[index];
         // Its events go in while they come before the next event of any other track.
         const std::uint64_t next = tournament.runnerUp();
+        if (next == Tournament::Done) {
+            // A track that plays alone goes into the song a buffer at a time.
+            written = out.flush(written);
+            do
+                out.append(track.next(), track.last(), track.sysexBody());
+            while (track.refill());
+            break;
+        }
         std::uint64_t head = Tournament::Done;
         for (;;) {
             const MidiEvent* event = track.next();
