@@ -216,13 +216,16 @@ struct EventWriter {
     }
     bool tempo(std::int64_t, std::uint32_t) { return true; }
 
-    std::int64_t timeOf(std::int64_t tick) { return start + std::min(clock.microseconds(tick), LongestMicroseconds + 1); }
+    std::int64_t timeOf(std::int64_t tick)
+    {
+        return start + std::min(clock.microseconds(tick), LongestMicroseconds + 1);
+    }
 };
 
 // The events of one track as the song keeps them, read ahead a buffer at a time.
 class TrackEvents {
 public:
-    TrackEvents(ByteRange body, const TempoMap& clock, std::int64_t start, std::span<MidiEvent> buffer)
+    TrackEvents(ByteRange body, TempoMap::Cursor clock, std::int64_t start, std::span<MidiEvent> buffer)
         : m_track(body), m_clock(clock), m_start(start), m_buffer(buffer)
     {
     }
@@ -399,11 +402,14 @@ TracksEnd mergeTracks(const std::vector<ByteRange>& bodies, const TempoMap& cloc
     for (std::size_t i = 0; i < bodies.size(); ++i)
         rooms[i] = std::clamp<std::size_t>(mostEventsIn(bodies[i]), 1, readAhead);
     std::vector<MidiEvent> readAheads(std::accumulate(rooms.begin(), rooms.end(), std::size_t{0}));
+    TempoMap::Recent recent;
+    TempoMap::Recent* const shared = bodies.size() > 1 ? &recent : nullptr;
     std::vector<TrackEvents> tracks;
     tracks.reserve(bodies.size());
     MidiEvent* room = readAheads.data();
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        tracks.emplace_back(bodies[i], clock, start, std::span<MidiEvent>(room, rooms[i]));
+        tracks.emplace_back(bodies[i], TempoMap::Cursor(clock, shared), start,
+                            std::span<MidiEvent>(room, rooms[i]));
         room += rooms[i];
     }
 
