@@ -392,12 +392,16 @@ struct TracksEnd {
 TracksEnd mergeTracks(const std::vector<ByteRange>& bodies, const TempoMap& clock, std::int64_t start,
                       MidiSong& song)
 {
-    // Enough to read each track a stretch at a time, and little where tracks are many.
+    // Each track reads ahead a stretch of its events: long enough that reading on is seldom,
+    // short enough that the stretches of a few tracks stay in the nearest cache, and those of
+    // many tracks together no more than a few hundred kilobytes.
     constexpr std::size_t MostReadAhead = 256;
-    constexpr std::size_t LeastReadAhead = 8;
-    constexpr std::size_t ReadAheadOfAllTracks = 1024;
-    const std::size_t readAhead =
-        std::clamp(ReadAheadOfAllTracks / bodies.size(), LeastReadAhead, MostReadAhead);
+    constexpr std::size_t LeastReadAhead = 32;
+    constexpr std::size_t ReadAheadInCache = 1024;
+    constexpr std::size_t MostReadAheadOfAllTracks = 16384;
+    const std::size_t count = bodies.size();
+    const std::size_t inCache = std::clamp(ReadAheadInCache / count, LeastReadAhead, MostReadAhead);
+    const std::size_t readAhead = std::max<std::size_t>(std::min(inCache, MostReadAheadOfAllTracks / count), 1);
     std::vector<std::size_t> rooms(bodies.size());
     for (std::size_t i = 0; i < bodies.size(); ++i)
         rooms[i] = std::clamp<std::size_t>(mostEventsIn(bodies[i]), 1, readAhead);
