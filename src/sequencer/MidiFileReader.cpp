@@ -169,20 +169,29 @@ struct TempoCollector {
     }
 };
 
-// Appends the track's tempo changes, which metrical time alone heeds.
-void collectTempoChanges(const Header& header, ByteRange body, std::vector<TempoChange>& tempos)
-{
-    if (header.framesPerSecond > 0.0 || !mayChangeTempo(body))
-        return;
-    MidiTrackDecoder track(body);
-    TempoCollector collector{tempos};
-    track.read(collector);
-}
+// The clock of tracks that play together. Tempo changes count in metrical time alone. One
+// track builds its tempo map as it is read, as it finds its changes in order; tracks that
+// play together are first read for theirs, as a change in any of them applies to all.
+struct Clock {
+    TempoMap map;
+    bool growsAsRead = false;
+};
 
-TempoMap clockFor(const Header& header, std::vector<TempoChange> tempos)
+Clock clockFor(const Header& header, const std::vector<ByteRange>& bodies)
 {
-    return header.framesPerSecond > 0.0 ? TempoMap::smpte(header.framesPerSecond, header.ticksPerUnit)
-                                        : TempoMap::metrical(header.ticksPerUnit, std::move(tempos));
+    if (header.framesPerSecond > 0.0)
+        return {TempoMap::smpte(header.framesPerSecond, header.ticksPerUnit)};
+    if (bodies.size() == 1)
+        return {TempoMap::metrical(header.ticksPerUnit, {}), true};
+    std::vector<TempoChange> tempos;
+    for (const ByteRange& body : bodies) {
+        if (!mayChangeTempo(body))
+            continue;
+        MidiTrackDecoder track(body);
+        TempoCollector collector{tempos};
+        track.read(collector);
+    }
+    return {TempoMap::metrical(header.ticksPerUnit, std::move(tempos))};
 }
 
 // Writes a track's events, each at its time of playing, into a buffer until it is full. A
@@ -192,6 +201,7 @@ struct EventWriter {
     MidiEvent* at;
     MidiEvent* end;
     TempoMap::Cursor clock;
+    TempoMap* growing;  // the clock, where the track builds it as it is read
     std::int64_t start;
     std::span<const std::uint8_t> sysexBody;
 
@@ -214,7 +224,12 @@ struct EventWriter {
         sysexBody = body;
         return false;
     }
-    bool tempo(std::int64_t, std::uint32_t) { return true; }
+    bool tempo(std::int64_t tick, std::uint32_t microsecondsPerQuarter)
+    {
+        if (growing != nullptr)
+            growing->change({tick, microsecondsPerQuarter});
+        return true;
+    }
 
     std::int64_t timeOf(std::int64_t tick)
     {
@@ -225,8 +240,9 @@ struct EventWriter {
 // The events of one track as the song keeps them, read ahead a buffer at a time.
 class TrackEvents {
 public:
-    TrackEvents(ByteRange body, TempoMap::Cursor clock, std::int64_t start, std::span<MidiEvent> buffer)
-        : m_track(body), m_clock(clock), m_start(start), m_buffer(buffer)
+    TrackEvents(ByteRange body, TempoMap::Cursor clock, TempoMap* growing, std::int64_t start,
+                std::span<MidiEvent> buffer)
+        : m_track(body), m_clock(clock), m_growing(growing), m_start(start), m_buffer(buffer)
     {
     }
 
@@ -237,7 +253,7 @@ public:
     // Reads the events that follow those read ahead; false when the track has none left.
     bool refill()
     {
-        EventWriter writer{m_buffer.data(), m_buffer.data() + m_buffer.size(), m_clock, m_start, {}};
+        EventWriter writer{m_buffer.data(), m_buffer.data() + m_buffer.size(), m_clock, m_growing, m_start, {}};
         m_track.read(writer);
         m_clock = writer.clock;
         m_sysexBody = writer.sysexBody;
@@ -260,6 +276,7 @@ public:
 private:
     MidiTrackDecoder m_track;
     TempoMap::Cursor m_clock;
+    TempoMap* m_growing;
     std::int64_t m_start;
     std::span<MidiEvent> m_buffer;
     std::span<const std::uint8_t> m_sysexBody;
@@ -389,8 +406,7 @@ struct TracksEnd {
 // Tracks that play together, merged as they are read: the song is written once, in time
 // order, with events of the same time in track order, and nothing else of its size is held.
 // Each track reads ahead a buffer of events.
-TracksEnd mergeTracks(const std::vector<ByteRange>& bodies, const TempoMap& clock, std::int64_t start,
-                      MidiSong& song)
+TracksEnd mergeTracks(const std::vector<ByteRange>& bodies, Clock& clock, std::int64_t start, MidiSong& song)
 {
     // Each track reads ahead a stretch of its events: long enough that reading on is seldom,
     // short enough that the stretches of a few tracks stay in the nearest cache, and those of
@@ -412,8 +428,8 @@ TracksEnd mergeTracks(const std::vector<ByteRange>& bodies, const TempoMap& cloc
     tracks.reserve(bodies.size());
     MidiEvent* room = readAheads.data();
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        tracks.emplace_back(bodies[i], TempoMap::Cursor(clock, shared), start,
-                            std::span<MidiEvent>(room, rooms[i]));
+        tracks.emplace_back(bodies[i], TempoMap::Cursor(clock.map, shared), clock.growsAsRead ? &clock.map : nullptr,
+                            start, std::span<MidiEvent>(room, rooms[i]));
         room += rooms[i];
     }
 
@@ -497,12 +513,11 @@ MidiSong readStandardMidiFile(ByteRange file)
         std::int64_t start = 0;
         bool anyEvent = false;
         for (const ByteRange& body : bodies) {
-            std::vector<TempoChange> tempos;
-            collectTempoChanges(header, body, tempos);
-            const TempoMap clock = clockFor(header, std::move(tempos));
-            const TracksEnd end = mergeTracks({body}, clock, start, song);
+            const std::vector<ByteRange> sequence{body};
+            Clock clock = clockFor(header, sequence);
+            const TracksEnd end = mergeTracks(sequence, clock, start, song);
             anyEvent = anyEvent || end.anyEvent;
-            const std::int64_t length = clock.microseconds(end.tick);
+            const std::int64_t length = clock.map.microseconds(end.tick);
             checkPlayingTime(length);
             checkPlayingTime(start + length);
             start += length;
@@ -513,15 +528,11 @@ MidiSong readStandardMidiFile(ByteRange file)
         return song;
     }
 
-    // A tempo change in any track applies to all of them.
-    std::vector<TempoChange> tempos;
-    for (const ByteRange& body : bodies)
-        collectTempoChanges(header, body, tempos);
-    const TempoMap clock = clockFor(header, std::move(tempos));
+    Clock clock = clockFor(header, bodies);
     const TracksEnd end = mergeTracks(bodies, clock, 0, song);
     if (!end.anyEvent)
         refuse(Kind::Damaged, "the file holds no complete event");
-    song.endMicroseconds = clock.microseconds(end.tick);
+    song.endMicroseconds = clock.map.microseconds(end.tick);
     checkPlayingTime(song.endMicroseconds);
     return song;
 }

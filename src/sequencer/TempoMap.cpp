@@ -14,16 +14,20 @@ TempoMap TempoMap::metrical(std::uint32_t ticksPerQuarter, std::vector<TempoChan
     map.m_ticksPerUnit = ticksPerQuarter;
     map.m_segments.reserve(tempos.size() + 1);
     map.m_segments.push_back({0, 0.0, DefaultMicrosecondsPerQuarter});
-    for (const TempoChange& change : tempos) {
-        Segment& last = map.m_segments.back();
-        if (change.tick == last.tick) {
-            last.microsecondsPerUnit = change.microsecondsPerQuarter;
-        } else {
-            const double start = last.startMicroseconds + map.span(last, change.tick);
-            map.m_segments.push_back({change.tick, start, static_cast<double>(change.microsecondsPerQuarter)});
-        }
-    }
+    for (const TempoChange& change : tempos)
+        map.change(change);
     return map;
+}
+
+void TempoMap::change(const TempoChange& change)
+{
+    Segment& last = m_segments.back();
+    if (change.tick == last.tick) {
+        last.microsecondsPerUnit = change.microsecondsPerQuarter;
+    } else {
+        const double start = last.startMicroseconds + span(last, change.tick);
+        m_segments.push_back({change.tick, start, static_cast<double>(change.microsecondsPerQuarter)});
+    }
 }
 
 TempoMap TempoMap::smpte(double framesPerSecond, std::uint32_t ticksPerFrame)

@@ -18,6 +18,10 @@ public:
     // SMPTE time: a fixed number of ticks per frame; tempo changes do not apply.
     static TempoMap smpte(double framesPerSecond, std::uint32_t ticksPerFrame);
 
+    // A metrical map's next tempo change, at or after the tick of the one before, as a track
+    // read in order finds them. Times of ticks before it stay as they were.
+    void change(const TempoChange& change);
+
     // The largest int64 for a time too long to count.
     std::int64_t microseconds(std::int64_t tick) const;
 

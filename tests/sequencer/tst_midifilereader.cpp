@@ -74,6 +74,8 @@ private slots:
     void tracksThatPlayTogetherMergeInTimeThenTrackOrder_data();
     void tracksThatPlayTogetherMergeInTimeThenTrackOrder();
     void aTempoChangeInALaterTrackAppliesToAllTracks();
+    void tempoChangesTimeTheNotesAfterThem_data();
+    void tempoChangesTimeTheNotesAfterThem();
     void formatTwoPlaysItsSequencesOneAfterAnother();
     void threeHundredAndEightyTracksOfOneNoteEach();
     void longTracksWithSystemExclusiveMergeWhole();
@@ -314,6 +316,40 @@ void MidiFileReaderTest::aTempoChangeInALaterTrackAppliesToAllTracks()
     }));
     QCOMPARE(noteOnTimes(song), (std::vector<std::int64_t>{0, 500000, 750000}));
     QCOMPARE(song.endMicroseconds, qint64(750000));
+}
+
+void MidiFileReaderTest::tempoChangesTimeTheNotesAfterThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<qint64>>("noteOns");
+
+    // At 96 ticks a quarter: 0x60 ticks last half a second at 120 bpm, a quarter at 240.
+    QTest::newRow("one track, a change between notes")
+        << file(0, Ppqn96, {track("00903C40 60FF5103 03D090 00903E40 60904040")})
+        << QList<qint64>{0, 500000, 750000};
+    QTest::newRow("one track, notes of the change's tick before and after it")
+        << file(0, Ppqn96, {track("60903C40 00FF5103 03D090 00903E40 60904040")})
+        << QList<qint64>{500000, 500000, 750000};
+    QTest::newRow("one track, two changes at one tick: the later holds")
+        << file(0, Ppqn96, {track("00FF5103 0F4240 00FF5103 03D090 60903C40 60903E40")})
+        << QList<qint64>{250000, 500000};
+    QTest::newRow("one track, changes a beat apart")
+        << file(0, Ppqn96, {track("00FF5103 03D090 60FF5103 0F4240 60903C40 00FF5103 07A120 60903E40")})
+        << QList<qint64>{1250000, 1750000};
+    QTest::newRow("the same in two tracks")
+        << file(1, Ppqn96, {track("00FF5103 03D090 60FF5103 0F4240 60FF5103 07A120"), track("8140903C40 60903E40")})
+        << QList<qint64>{1250000, 1750000};
+    QTest::newRow("format 2: each sequence's changes its own")
+        << file(2, Ppqn96, {track("00FF5103 03D090 60903C40"), track("60903C40 00FF5103 0F4240 60903E40")})
+        << QList<qint64>{250000, 750000, 1750000};
+}
+
+void MidiFileReaderTest::tempoChangesTimeTheNotesAfterThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<qint64>, noteOns);
+    const std::vector<std::int64_t> times = noteOnTimes(MidiFileReader::readBytes(bytes));
+    QCOMPARE(QList<qint64>(times.begin(), times.end()), noteOns);
 }
 
 void MidiFileReaderTest::formatTwoPlaysItsSequencesOneAfterAnother()
