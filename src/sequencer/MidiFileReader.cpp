@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -330,7 +329,8 @@ private:
 // known it plays its way back up its branch alone, one comparison a level, and the one it
 // has to beat to stay on top is among those it met. Each player is one number, the time of
 // the track's next event and then the track's index, so that the order is one comparison:
-// the end was checked to fit 41 bits, and a header counts tracks in 16.
+// the times are kept under 42 bits (a song that goes on longer is refused), and a header
+// counts tracks in 16.
 class Tournament {
 public:
     static constexpr int TrackBits = 16;
