@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <numeric>
 #include <optional>
 #include <string>
 
@@ -287,7 +286,8 @@ private:
 // room at each, and one grown to its size first writes every event twice.
 class SongEvents {
 public:
-    explicit SongEvents(MidiSong& song) : m_song(song), m_buffer(256) {}
+    // Room for `events` at a time, and no more than a short song holds.
+    SongEvents(MidiSong& song, std::size_t events) : m_song(song), m_buffer(std::clamp<std::size_t>(events, 1, 256)) {}
 
     MidiEvent* begin() { return m_buffer.data(); }
     MidiEvent* end() { return m_buffer.data() + m_buffer.size(); }
@@ -350,6 +350,10 @@ public:
     // Plays every match once the tracks are entered.
     void start()
     {
+        if (m_tracks == 1) {
+            m_nodes[0] = m_nodes[1];
+            return;
+        }
         // The winners of the matches below each node, while they are played.
         std::vector<std::uint64_t> winners(m_nodes);
         for (std::size_t node = m_tracks - 1; node >= 1; --node) {
@@ -358,7 +362,7 @@ public:
             winners[node] = std::min(left, right);
             m_nodes[node] = std::max(left, right);
         }
-        m_nodes[0] = m_tracks > 1 ? winners[1] : m_nodes[m_tracks];
+        m_nodes[0] = winners[1];
     }
 
     // The head of the track whose event comes first; Done when no track has events left.
@@ -418,10 +422,13 @@ TracksEnd mergeTracks(const std::vector<ByteRange>& bodies, Clock& clock, std::i
     const std::size_t count = bodies.size();
     const std::size_t inCache = std::clamp(ReadAheadInCache / count, LeastReadAhead, MostReadAhead);
     const std::size_t readAhead = std::max<std::size_t>(std::min(inCache, MostReadAheadOfAllTracks / count), 1);
-    std::vector<std::size_t> rooms(bodies.size());
-    for (std::size_t i = 0; i < bodies.size(); ++i)
-        rooms[i] = std::clamp<std::size_t>(mostEventsIn(bodies[i]), 1, readAhead);
-    std::vector<MidiEvent> readAheads(std::accumulate(rooms.begin(), rooms.end(), std::size_t{0}));
+    const auto roomFor = [readAhead](ByteRange body) {
+        return std::clamp<std::size_t>(mostEventsIn(body), 1, readAhead);
+    };
+    std::size_t rooms = 0;
+    for (const ByteRange& body : bodies)
+        rooms += roomFor(body);
+    std::vector<MidiEvent> readAheads(rooms);
     TempoMap::Recent recent;
     TempoMap::Recent* const shared = bodies.size() > 1 ? &recent : nullptr;
     std::vector<TrackEvents> tracks;
@@ -429,8 +436,8 @@ TracksEnd mergeTracks(const std::vector<ByteRange>& bodies, Clock& clock, std::i
     MidiEvent* room = readAheads.data();
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         tracks.emplace_back(bodies[i], TempoMap::Cursor(clock.map, shared), clock.growsAsRead ? &clock.map : nullptr,
-                            start, std::span<MidiEvent>(room, rooms[i]));
-        room += rooms[i];
+                            start, std::span<MidiEvent>(room, roomFor(bodies[i])));
+        room += roomFor(bodies[i]);
     }
 
     Tournament tournament(tracks.size());
@@ -439,7 +446,7 @@ TracksEnd mergeTracks(const std::vector<ByteRange>& bodies, Clock& clock, std::i
             tournament.enter(i, Tournament::headOf(tracks[i].next()->microseconds, i));
     tournament.start();
 
-    SongEvents out(song);
+    SongEvents out(song, rooms);
     MidiEvent* written = out.begin();
     MidiEvent* const writable = out.end();
     for (std::uint64_t winner = tournament.winner(); winner != Tournament::Done; winner = tournament.winner()) {
