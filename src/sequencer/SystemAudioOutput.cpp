@@ -8,10 +8,10 @@
 
 namespace {
 
-// Pieces written in one round before the stream's events are handled again.
-constexpr int PiecesPerRound = 4;
-// How often the heard frames are taken afresh from the service while playing.
-constexpr std::chrono::milliseconds HeardRefresh{50};
+// How often the heard frames are taken afresh from a service that asks for nothing. One
+// that plays asks for samples several times a second, and every wake takes them afresh;
+// between them they grow with the clock.
+constexpr std::chrono::milliseconds HeardRefresh{500};
 
 }  // namespace
 
@@ -248,9 +248,17 @@ void SystemAudioOutput::dropStream()
     m_streamCorked.store(false);
 }
 
+bool SystemAudioOutput::requestWaiting() const
+{
+    return m_refreshes.load() != m_seenRefreshes || m_wantActive.load() != m_active ||
+           m_activations.load() != m_seenActivations || m_quit.load();
+}
+
 void SystemAudioOutput::renderPieces(bool refresh, Clock::time_point now)
 {
-    for (int round = 0; round < PiecesPerRound; ++round) {
+    // All the stream takes is rendered in one run, but a request of the device's (a stop,
+    // another song) waits for one piece at most.
+    while (refresh || !requestWaiting()) {
         if (!refresh && m_stream->writableFrames() < PieceFrames)
             return;
         refresh = false;

@@ -82,6 +82,8 @@ private:
     void openStream(Clock::time_point now);
     void useStream(std::unique_ptr<SoundStream> stream, Clock::time_point now);
     void dropStream();
+    // Whether the device has asked for something that step() has not seen yet.
+    bool requestWaiting() const;
     void renderPieces(bool refresh, Clock::time_point now);
     void publish(Clock::time_point now);
     void dropped(Clock::time_point now);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace midibytes;
@@ -62,12 +63,16 @@ public:
     Rendered next;
     int renders = 0;
     int services = 0;
+    // Called within each render with the renders so far, as the device's thread would act meanwhile.
+    std::function<void(int)> meanwhile;
 
     Rendered render(float* left, float* right, int frames) noexcept override
     {
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);
         ++renders;
+        if (meanwhile)
+            meanwhile(renders);
         return std::exchange(next, Rendered{});
     }
     void service() override { ++services; }
@@ -121,6 +126,8 @@ private slots:
     void heardFramesAreWrittenLessQueuedAndNeverGoBack();
     void heardFramesGrowWithTheClockBetweenTheServicesReports();
     void heardFramesNeverRunAheadOfTheClock();
+    void whatTheServiceAsksForIsRenderedInOneRunThatARequestEnds_data();
+    void whatTheServiceAsksForIsRenderedInOneRunThatARequestEnds();
     void aRenderThatDropsFlushesWhatIsQueuedFirst();
     void aRefreshRendersAtOnceThoughTheStreamIsFull();
     void oneStreamAcrossARestAndTheNextFile();
@@ -213,6 +220,52 @@ void SystemAudioOutputTest::heardFramesNeverRunAheadOfTheClock()
     rig.advance(std::chrono::seconds(1));
     rig.output->step();
     QCOMPARE(rig.output->heardFrames(), 16 * Piece);
+}
+
+void SystemAudioOutputTest::whatTheServiceAsksForIsRenderedInOneRunThatARequestEnds_data()
+{
+    QTest::addColumn<QString>("request");  // made while the third piece renders
+    QTest::addColumn<int>("rendersInTheRun");
+    QTest::addColumn<int>("flushesAfterTheNextStep");
+    QTest::addColumn<bool>("corkedAfterTheNextStep");
+    QTest::newRow("none") << QString() << 12 << 0 << false;
+    QTest::newRow("rest") << QStringLiteral("rest") << 3 << 1 << true;
+    QTest::newRow("refresh") << QStringLiteral("refresh") << 3 << 0 << false;
+    QTest::newRow("the next file") << QStringLiteral("next file") << 3 << 0 << false;
+}
+
+void SystemAudioOutputTest::whatTheServiceAsksForIsRenderedInOneRunThatARequestEnds()
+{
+    QFETCH(QString, request);
+    QFETCH(int, rendersInTheRun);
+    QFETCH(int, flushesAfterTheNextStep);
+    QFETCH(bool, corkedAfterTheNextStep);
+    OutputRig rig;
+    rig.output->setActive(true);
+    rig.output->step();
+    rig.renderer.meanwhile = [&](int renders) {
+        if (renders != 3)
+            return;
+        if (request == QLatin1String("rest")) {
+            rig.output->setActive(false);
+        } else if (request == QLatin1String("refresh")) {
+            rig.output->refresh();
+        } else if (request == QLatin1String("next file")) {
+            rig.output->setActive(false);
+            rig.output->setActive(true);
+        }
+    };
+    rig.stream().writable = 12 * Piece;
+    rig.output->step();
+    QCOMPARE(rig.renderer.renders, rendersInTheRun);
+    QCOMPARE(rig.stream().written, std::int64_t(rendersInTheRun) * Piece);
+    QCOMPARE(rig.stream().flushes, 0);
+    // The request is seen by the next step, which does not wait for the rest of the run.
+    rig.output->step();
+    QCOMPARE(rig.stream().flushes, flushesAfterTheNextStep);
+    QCOMPARE(rig.stream().corked, corkedAfterTheNextStep);
+    if (!corkedAfterTheNextStep)
+        QCOMPARE(rig.stream().written, std::int64_t(12) * Piece);
 }
 
 void SystemAudioOutputTest::aRenderThatDropsFlushesWhatIsQueuedFirst()
