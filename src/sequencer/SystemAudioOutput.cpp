@@ -12,6 +12,9 @@ namespace {
 // that plays asks for samples several times a second, and every wake takes them afresh;
 // between them they grow with the clock.
 constexpr std::chrono::milliseconds HeardRefresh{500};
+// Pieces handed to the service in one write once it holds as many: fewer, larger messages
+// cost the service less. A stream that has just been flushed gets each piece at once.
+constexpr int PiecesPerWrite = 4;
 
 }  // namespace
 
@@ -37,7 +40,7 @@ SystemAudioOutput::SystemAudioOutput(Options options)
       m_now(options.now ? std::move(options.now) : std::function<Clock::time_point()>([] { return Clock::now(); })),
       m_left(PieceFrames),
       m_right(PieceFrames),
-      m_interleaved(2 * PieceFrames)
+      m_interleaved(2 * PiecesPerWrite * PieceFrames)
 {
     if (options.ownThread)
         m_thread = std::thread([this] { run(); });
@@ -157,6 +160,7 @@ void SystemAudioOutput::step()
         m_restingSince = now;
         if (m_stream && m_streamReady) {
             m_stream->flush();
+            m_flushedAt = m_streamWritten;
             m_stream->setCorked(true);
             m_streamCorked.store(true);
         }
@@ -231,6 +235,7 @@ void SystemAudioOutput::useStream(std::unique_ptr<SoundStream> stream, Clock::ti
     m_streamOpenedAt = now;
     m_streamBase += m_streamWritten;
     m_streamWritten = 0;
+    m_flushedAt = 0;
     dropped(now);
     m_streamsOpened.fetch_add(1);
     m_streamOpen.store(true);
@@ -258,29 +263,42 @@ void SystemAudioOutput::renderPieces(bool refresh, Clock::time_point now)
 {
     // All the stream takes is rendered in one run, but a request of the device's (a stop,
     // another song) waits for one piece at most.
-    while (refresh || !requestWaiting()) {
-        if (!refresh && m_stream->writableFrames() < PieceFrames)
+    int pending = 0;  // rendered and not yet written
+    const auto writePending = [&] {
+        if (pending == 0)
             return;
+        m_stream->write(m_interleaved.data(), pending);
+        m_streamWritten += pending;
+        pending = 0;
+    };
+    while (refresh || !requestWaiting()) {
+        if (!refresh && m_stream->writableFrames() - pending < PieceFrames)
+            break;
         refresh = false;
         Rendered rendered;
         {
             // Only the renderer's frames are written, so that the stream's count is its count.
             std::lock_guard lock(m_rendererMutex);
-            if (!m_renderer || m_attachments != m_seenAttachments)
+            if (!m_renderer || m_attachments != m_seenAttachments) {
+                writePending();
                 return;
+            }
             rendered = m_renderer->render(m_left.data(), m_right.data(), PieceFrames);
         }
-        for (int i = 0; i < PieceFrames; ++i) {
-            m_interleaved[2 * std::size_t(i)] = m_left[std::size_t(i)];
-            m_interleaved[2 * std::size_t(i) + 1] = m_right[std::size_t(i)];
-        }
         if (rendered.dropQueued) {
+            writePending();
             m_stream->flush();
+            m_flushedAt = m_streamWritten;
             dropped(now);
         }
-        m_stream->write(m_interleaved.data(), PieceFrames);
-        m_streamWritten += PieceFrames;
+        float* out = m_interleaved.data() + 2 * std::size_t(pending);
+        for (int i = 0; i < PieceFrames; ++i) {
+            out[2 * std::size_t(i)] = m_left[std::size_t(i)];
+            out[2 * std::size_t(i) + 1] = m_right[std::size_t(i)];
+        }
+        pending += PieceFrames;
         if (rendered.serviceWanted) {
+            writePending();
             std::lock_guard lock(m_rendererMutex);
             if (m_renderer)
                 m_renderer->service();
@@ -288,7 +306,10 @@ void SystemAudioOutput::renderPieces(bool refresh, Clock::time_point now)
         // What follows a drop goes to the service before anything more is rendered.
         if (rendered.dropQueued)
             break;
+        if (pending == PiecesPerWrite * PieceFrames || m_streamWritten - m_flushedAt < PiecesPerWrite * PieceFrames)
+            writePending();
     }
+    writePending();
     m_moreToWrite = m_stream->writableFrames() >= PieceFrames;
 }
 

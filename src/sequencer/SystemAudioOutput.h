@@ -121,6 +121,7 @@ private:
     Clock::time_point m_streamOpenedAt{};
     std::int64_t m_streamBase = 0;    // the renderer's frame the stream's first frame is
     std::int64_t m_streamWritten = 0;
+    std::int64_t m_flushedAt = 0;     // m_streamWritten at the stream's last flush
     std::int64_t m_heardFrames = 0;
     // Since a drop the heard frames grow at most as fast as the clock, whatever a service
     // says (an idle null sink takes seconds at once).

@@ -26,6 +26,7 @@ struct StreamRecord {
     int writable = 0;
     std::optional<std::int64_t> queued = 0;
     std::int64_t written = 0;
+    int writes = 0;
     int flushes = 0;
     bool corked = false;
     bool closed = false;
@@ -42,6 +43,7 @@ public:
     void write(const float*, int frames) override
     {
         m_record->written += frames;
+        ++m_record->writes;
         m_record->writable = std::max(0, m_record->writable - frames);
     }
     void flush() override
@@ -129,6 +131,7 @@ private slots:
     void whatTheServiceAsksForIsRenderedInOneRunThatARequestEnds_data();
     void whatTheServiceAsksForIsRenderedInOneRunThatARequestEnds();
     void aRenderThatDropsFlushesWhatIsQueuedFirst();
+    void piecesGoOneByOneAfterAFlushAndThenSeveralToAWrite();
     void aRefreshRendersAtOnceThoughTheStreamIsFull();
     void oneStreamAcrossARestAndTheNextFile();
     void anIdleOutputCorksAtOnceAndClosesSomeSecondsLater();
@@ -284,6 +287,31 @@ void SystemAudioOutputTest::aRenderThatDropsFlushesWhatIsQueuedFirst()
     rig.stream().queued = std::nullopt;
     rig.output->step();
     QCOMPARE(rig.output->heardFrames(), 4 * Piece);
+}
+
+void SystemAudioOutputTest::piecesGoOneByOneAfterAFlushAndThenSeveralToAWrite()
+{
+    OutputRig rig;
+    rig.output->setActive(true);
+    rig.output->step();
+    rig.stream().writable = 12 * Piece;
+    rig.output->step();
+    QCOMPARE(rig.stream().written, std::int64_t(12 * Piece));
+    QCOMPARE(rig.stream().writes, 4 + 2);  // four pieces one by one, then two writes of four
+    // A drop while pieces wait to be written: they go before the flush, the piece after it at once.
+    rig.renderer.meanwhile = [&](int renders) {
+        if (renders == 15)
+            rig.renderer.next.dropQueued = true;
+    };
+    rig.stream().writable = 12 * Piece;
+    rig.output->step();
+    QCOMPARE(rig.stream().flushes, 1);
+    QCOMPARE(rig.stream().writtenAtLastFlush, std::int64_t(14 * Piece));
+    QCOMPARE(rig.stream().written, std::int64_t(15 * Piece));
+    const int writes = rig.stream().writes;
+    rig.output->step();
+    QCOMPARE(rig.stream().written, std::int64_t(24 * Piece));
+    QCOMPARE(rig.stream().writes, writes + 3 + 2);  // three more one by one, then four and two
 }
 
 void SystemAudioOutputTest::aRefreshRendersAtOnceThoughTheStreamIsFull()
