@@ -1,5 +1,6 @@
 #include "FluidSynthHandles.h"
 
+#include "SoundfontPresets.h"
 #include "SoundfontReads.h"
 
 #include <QFileInfo>
@@ -18,6 +19,8 @@ void warnOnce(const QString& message)
 }
 
 }  // namespace
+
+FluidSynthHandles::FluidSynthHandles(const FluidSynthLibrary& library) : api(library) {}
 
 FluidSynthHandles::~FluidSynthHandles()
 {
@@ -57,11 +60,11 @@ std::unique_ptr<FluidSynthHandles> openFluidSynth(int sampleRate, const QString&
     if (fluid->synth) {
         if (fluid_sfloader_t* loader = newCountingSoundfontLoader(*api, fluid->settings))
             api->fluid_synth_add_sfloader(fluid->synth, loader);
-        // Selecting no presets yet, which would load their samples: the synthesizer selects
-        // them once it knows the song.
-        fluid->soundfontId = api->fluid_synth_sfload(fluid->synth, soundfont.toLocal8Bit().constData(), 0);
+        fluid->soundfontPath = soundfont.toLocal8Bit().toStdString();
+        if (std::optional<SoundfontPresets> presets = SoundfontPresets::read(fluid->soundfontPath))
+            fluid->presets = std::make_unique<const SoundfontPresets>(std::move(*presets));
     }
-    if (!fluid->synth || fluid->soundfontId == FLUID_FAILED) {
+    if (!fluid->synth || !fluid->presets) {
         warnOnce(QStringLiteral("the soundfont %1 could not be loaded, so the music plays silently; "
                                 "the package %2 provides a working one")
                      .arg(soundfont, QLatin1String(SoundfontPackage)));

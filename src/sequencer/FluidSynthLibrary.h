@@ -22,8 +22,7 @@
     F(fluid_sfloader_set_callbacks)     \
     F(fluid_synth_add_sfloader)         \
     F(fluid_synth_sfload)               \
-    F(fluid_synth_get_sfont_by_id)      \
-    F(fluid_sfont_get_preset)           \
+    F(fluid_synth_sfunload)             \
     F(fluid_synth_pin_preset)           \
     F(fluid_synth_unpin_preset)         \
     F(fluid_synth_set_bank_offset)      \

@@ -1,72 +1,76 @@
 #include "PresetPins.h"
 
 #include "FluidSynthHandles.h"
+#include "SoundfontPresets.h"
+#include "SoundfontReads.h"
 
 #include <algorithm>
-#include <iterator>
-#include <optional>
 
 namespace {
 
-// The preset FluidSynth selects for a program change asking for `choice`: the program itself,
-// else program 0 of the percussion bank for drums, else the program in bank 0, else bank 0's first.
-std::optional<ProgramChoice> presetFor(const FluidSynthLibrary& api, fluid_sfont_t* soundfont, ProgramChoice choice)
+// The presets FluidSynth selects for the song's programs, each once and sorted, with the keys
+// the song may play with any program that selects it.
+std::vector<PresetKeys> presetsFor(const SoundfontPresets& soundfont, const SongPrograms& programs)
 {
-    const auto exists = [&api, soundfont](int bank, int program) {
-        return api.fluid_sfont_get_preset(soundfont, bank, program) != nullptr;
-    };
-    if (exists(choice.bank, choice.program))
-        return choice;
-    if (choice.bank == ProgramChoice::PercussionBank) {
-        if (exists(ProgramChoice::PercussionBank, 0))
-            return ProgramChoice{ProgramChoice::PercussionBank, 0};
-        return std::nullopt;
+    std::vector<PresetKeys> presets;
+    for (std::size_t i = 0; i < programs.choices.size(); ++i) {
+        const std::optional<ProgramChoice> preset = soundfont.presetFor(programs.choices[i]);
+        if (!preset)
+            continue;
+        const auto same = std::find_if(presets.begin(), presets.end(),
+                                       [&preset](const PresetKeys& p) { return p.preset == *preset; });
+        if (same == presets.end())
+            presets.push_back({*preset, programs.keys[i]});
+        else
+            same->keys |= programs.keys[i];
     }
-    if (exists(0, choice.program))
-        return ProgramChoice{0, choice.program};
-    if (exists(0, 0))
-        return ProgramChoice{0, 0};
-    return std::nullopt;
+    std::sort(presets.begin(), presets.end(),
+              [](const PresetKeys& a, const PresetKeys& b) { return a.preset < b.preset; });
+    return presets;
 }
 
 }  // namespace
 
-bool PresetPins::hold(FluidSynthHandles& fluid, const std::vector<ProgramChoice>& choices,
-                      const std::function<bool()>& cancelled)
+bool PresetPins::hold(FluidSynthHandles& fluid, const SongPrograms& programs, const std::function<bool()>& cancelled)
 {
     const FluidSynthLibrary& api = fluid.api;
-    fluid_sfont_t* soundfont = api.fluid_synth_get_sfont_by_id(fluid.synth, fluid.soundfontId);
-    if (!soundfont)
+    const std::vector<PresetKeys> wanted = presetsFor(*fluid.presets, programs);
+    int loaded = FLUID_FAILED;
+    {
+        const SoundfontCut cut = fluid.presets->cut(fluid.soundfontPath, wanted);
+        const ServingCut serving(cut);
+        loaded = api.fluid_synth_sfload(fluid.synth, fluid.soundfontPath.c_str(), 0);
+    }
+    if (loaded == FLUID_FAILED)
         return true;
-    std::vector<ProgramChoice> wanted;
-    for (const ProgramChoice& choice : choices)
-        if (const std::optional<ProgramChoice> preset = presetFor(api, soundfont, choice))
-            wanted.push_back(*preset);
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    // Those no longer wanted are let go first, so that the memory they free can take the new
-    // ones: a sample they share with a new preset is read again, which costs less than holding
-    // both sets at once.
-    std::vector<ProgramChoice> kept;
-    for (const ProgramChoice& preset : m_held) {
-        if (std::binary_search(wanted.begin(), wanted.end(), preset))
-            kept.push_back(preset);
-        else
-            api.fluid_synth_unpin_preset(fluid.synth, fluid.soundfontId, preset.bank, preset.program);
-    }
-    m_held = std::move(kept);
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (cancelled()) {
-            // Cut short, what is pinned by then stays held: the next request will want most of it again.
-            wanted.resize(i);
-            std::vector<ProgramChoice> both;
-            std::set_union(m_held.begin(), m_held.end(), wanted.begin(), wanted.end(), std::back_inserter(both));
-            m_held = std::move(both);
-            return false;
+    const int previous = fluid.soundfontId;
+    fluid.soundfontId = loaded;
+
+    // Those the previous soundfont held first, while their samples are still in the cache; then
+    // the previous soundfont goes, freeing what this one does not share, before the others load.
+    std::vector<ProgramChoice> pinned;
+    bool done = true;
+    const auto pin = [&](bool heldBefore) {
+        for (const PresetKeys& preset : wanted) {
+            if (!done || std::binary_search(m_held.begin(), m_held.end(), preset.preset) != heldBefore)
+                continue;
+            if (cancelled()) {
+                // Cut short, what is pinned by then stays held.
+                done = false;
+                return;
+            }
+            api.fluid_synth_pin_preset(fluid.synth, loaded, preset.preset.bank, preset.preset.program);
+            pinned.push_back(preset.preset);
         }
-        if (!std::binary_search(m_held.begin(), m_held.end(), wanted[i]))
-            api.fluid_synth_pin_preset(fluid.synth, fluid.soundfontId, wanted[i].bank, wanted[i].program);
+    };
+    pin(true);
+    if (previous != FLUID_FAILED) {
+        for (const ProgramChoice& preset : m_held)
+            api.fluid_synth_unpin_preset(fluid.synth, previous, preset.bank, preset.program);
+        api.fluid_synth_sfunload(fluid.synth, previous, 0);
     }
-    m_held = std::move(wanted);
-    return true;
+    pin(false);
+    std::sort(pinned.begin(), pinned.end());
+    m_held = std::move(pinned);
+    return done;
 }

@@ -7,16 +7,18 @@
 
 struct FluidSynthHandles;
 
-// The presets whose samples are kept in memory, pinned in the synthesizer. Not thread-safe:
-// used only while the synthesizer is held out of the audio thread's reach.
+// The song's own soundfont, cut from the synthesizer's for the presets the song may select, and
+// the presets of it whose samples are kept in memory, pinned. Not thread-safe: used only while
+// the synthesizer is held out of the audio thread's reach.
 class PresetPins {
 public:
-    // Lets go of the presets held before that are no longer wanted, then pins the preset
-    // FluidSynth selects for each choice, loading its samples. A preset let go of frees its
-    // samples only once no channel has it selected. Stops between two presets once `cancelled`
-    // says so, keeping what it has pinned by then; returns false then.
-    bool hold(FluidSynthHandles& fluid, const std::vector<ProgramChoice>& choices,
-              const std::function<bool()>& cancelled);
+    // Loads the soundfont cut for `programs` in place of the one before, which no channel may
+    // have selected: with the presets FluidSynth selects for the programs (through its
+    // fallbacks), and of these only the zones for the keys the song plays with them. Then pins
+    // its presets, loading their samples; FluidSynth's sample cache keeps those the previous
+    // soundfont held and this one needs. Stops between two presets once `cancelled` says so,
+    // keeping what it has pinned by then; returns false then.
+    bool hold(FluidSynthHandles& fluid, const SongPrograms& programs, const std::function<bool()>& cancelled);
 
     // The presets held, as (bank, program), sorted.
     const std::vector<ProgramChoice>& held() const { return m_held; }

@@ -60,11 +60,19 @@ SongPrograms songPrograms(const MidiSong& song)
         yamaha = yamaha || isYamaha({body.data(), body.size()});
     }
 
-    // Marked as they come, for a song may change programs millions of times.
-    std::array<std::bitset<Programs>, ProgramChoice::PercussionBank + 1> chosen{};
-    const auto choose = [&chosen](int bank, int program) {
-        chosen[static_cast<std::size_t>(bank)].set(static_cast<std::size_t>(program));
+    // Marked as they come, for a song may change programs millions of times: with the channels
+    // that may select each.
+    std::vector<std::bitset<Channels>> chosen((ProgramChoice::PercussionBank + 1) * Programs);
+    std::size_t chooser = 0;  // the channel of the event being read
+    std::bitset<Channels> everyChannel;
+    everyChannel.set();
+    const auto chooseOn = [&chosen](int bank, int program, std::bitset<Channels> channels) {
+        chosen[static_cast<std::size_t>(bank) * Programs + static_cast<std::size_t>(program)] |= channels;
     };
+    const auto choose = [&chooseOn, &chooser](int bank, int program) {
+        chooseOn(bank, program, std::bitset<Channels>().set(chooser));
+    };
+    std::array<std::bitset<128>, Channels> played{};
     SongPrograms programs;
     std::bitset<Channels> programmed;
     std::array<int, Channels> bankHigh{};
@@ -81,8 +89,11 @@ SongPrograms songPrograms(const MidiSong& song)
     std::array<Marked, Channels> marked{};
     for (const MidiEvent& event : song.events) {
         const auto channel = static_cast<std::size_t>(event.status & 0x0F);
+        chooser = channel;
         switch (event.status & 0xF0) {
         case 0x90:
+            if (event.data2 != 0)
+                played[channel].set(event.data1 & 0x7F);
             if (event.data2 != 0 && !programmed[channel]) {
                 programs.powerOnChannels.set(channel);
                 if (channel == DrumChannel)
@@ -125,12 +136,13 @@ SongPrograms songPrograms(const MidiSong& song)
             }
             if (isSystemReset(body)) {
                 // The synthesizer gives every channel its power-on program again.
-                choose(0, 0);
-                choose(ProgramChoice::PercussionBank, 0);
+                chooseOn(0, 0, everyChannel);
+                chooseOn(ProgramChoice::PercussionBank, 0, everyChannel);
             }
             if (const std::optional<RhythmPart> part = rhythmPartOf(body)) {
                 // The part changes its sound at once, to its program so far in its new kind.
                 const auto c = static_cast<std::size_t>(part->channel);
+                chooser = c;
                 if (!programmed[c]) {
                     programs.powerOnChannels.set(c);
                     choose(0, 0);
@@ -144,9 +156,15 @@ SongPrograms songPrograms(const MidiSong& song)
             break;
         }
     }
-    for (std::size_t bank = 0; bank < chosen.size(); ++bank)
-        for (std::size_t program = 0; program < Programs; ++program)
-            if (chosen[bank].test(program))
-                programs.choices.push_back({static_cast<int>(bank), static_cast<int>(program)});
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        if (chosen[i].none())
+            continue;
+        programs.choices.push_back({static_cast<int>(i / Programs), static_cast<int>(i % Programs)});
+        std::bitset<128> keys;
+        for (std::size_t c = 0; c < Channels; ++c)
+            if (chosen[i].test(c))
+                keys |= played[c];
+        programs.keys.push_back(keys);
+    }
     return programs;
 }

@@ -24,6 +24,9 @@ struct SongPrograms {
     // Every program the song may select while it plays, sorted, each once; a few more rather
     // than one less.
     std::vector<ProgramChoice> choices;
+    // For each of the choices, the keys the song may play with it: those it plays on any
+    // channel that may select it.
+    std::vector<std::bitset<128>> keys;
     // The channels that may sound before the song gives them a program, and so play the one
     // a reset gives them: 0 in bank 0, or in the percussion bank on channel 10.
     std::bitset<Channels> powerOnChannels;

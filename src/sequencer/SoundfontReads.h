@@ -4,10 +4,25 @@
 
 #include <cstdint>
 
+struct SoundfontCut;
+
 // FluidSynth's soundfont loader reading the file through functions of ours, which count every
-// opening of the soundfont made while this thread renders a block. The loader is given to the
-// synthesizer, which owns and deletes it.
+// opening of the soundfont made while this thread renders a block, and which let it read a
+// song's cut of the soundfont (SoundfontPresets.h) under the soundfont's own name. The loader is
+// given to the synthesizer, which owns and deletes it.
 fluid_sfloader_t* newCountingSoundfontLoader(const FluidSynthLibrary& api, fluid_settings_t* settings);
+
+// For as long as it lives, this thread's openings of the cut's soundfont read the cut: the
+// synthesizer loads it under the soundfont's name, so that the samples it loads later, which
+// only need the sample data the two share, come from the soundfont itself, and FluidSynth's
+// sample cache shares them between the cuts of one soundfont.
+class ServingCut {
+public:
+    explicit ServingCut(const SoundfontCut& cut) noexcept;
+    ~ServingCut();
+    ServingCut(const ServingCut&) = delete;
+    ServingCut& operator=(const ServingCut&) = delete;
+};
 
 // Marks the calling thread as rendering a block for as long as it lives.
 class RenderingMark {

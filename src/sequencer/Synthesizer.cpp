@@ -86,7 +86,7 @@ void Synthesizer::work()
                 // them now; until all of this song's are in, a reset selects none of them.
                 resetSynthesizer(*m_fluid, {});
                 m_target.setPowerOnChannels({});
-                done = m_pins.hold(*m_fluid, programs.choices, overtaken);
+                done = m_pins.hold(*m_fluid, programs, overtaken);
                 if (done)
                     m_target.setPowerOnChannels(programs.powerOnChannels);
             }
@@ -105,8 +105,12 @@ void Synthesizer::load()
         std::lock_guard use(m_useMutex);
         // A head start for the first song, which most likely plays one of them; the first
         // song that does not lets them go before its own are loaded.
-        if (fluid)
-            m_pins.hold(*fluid, {{0, 0}, {ProgramChoice::PercussionBank, 0}}, [] { return false; });
+        if (fluid) {
+            SongPrograms headStart;
+            headStart.choices = {{0, 0}, {ProgramChoice::PercussionBank, 0}};
+            headStart.keys.assign(headStart.choices.size(), std::bitset<128>().set());
+            m_pins.hold(*fluid, headStart, [] { return false; });
+        }
         m_fluid = std::move(fluid);
         m_target.attach(m_fluid.get());
         std::lock_guard lock(m_requestMutex);

@@ -25,10 +25,11 @@ struct FluidSynthHandles;
 // each song needs; until the soundfont is in, it renders silence. Where there is no soundfont,
 // it stays silent, and says once on standard error what is missing.
 //
-// Only the samples of the presets a song may select are in memory (and, until the first song,
-// the piano's and the standard kit's): prepare() has them loaded at "Open", after letting go of
-// those of the previous song that this one does not need, so that the audio thread, which
-// selects those presets as the song plays, never reads the soundfont. The audio thread uses the
+// FluidSynth holds a soundfont of the song's own, cut from the soundfont for the presets the
+// song may select and the keys it plays with them (until the first song, the piano and the
+// standard kit), and only its samples are in memory: prepare() has it loaded at "Open", in place
+// of the previous song's, so that the audio thread, which selects those presets as the song
+// plays, never reads the soundfont. The audio thread uses the
 // synthesizer only through tryUse(), which the loading thread holds it out of while it loads;
 // it must not play a song before prepared() says that song's samples are in.
 class Synthesizer final {

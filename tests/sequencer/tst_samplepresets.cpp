@@ -67,7 +67,7 @@ private slots:
     void choicesFollowTheSong();
     void openHoldsTheSongsPresetsAndLetsGoOfThePrevious();
     void presetsAskedForBeforeTheSoundfontIsReadyAreHeldOnceItIs();
-    void aProgramChangeThatOpenDidNotForeseeIsSeenLoading();
+    void aProgramChangeThatOpenDidNotForeseeFallsBackAmongTheSongsPresets();
     void theFirstNoteSoundsFromAResetWithoutLoading_data();
     void theFirstNoteSoundsFromAResetWithoutLoading();
     void theOutputIsToldOnceASongsSamplesAreIn();
@@ -181,7 +181,10 @@ void SamplePresetsTest::theOutputIsToldOnceASongsSamplesAreIn()
     QVERIFY(synthesizer.prepared(1));
 }
 
-void SamplePresetsTest::aProgramChangeThatOpenDidNotForeseeIsSeenLoading()
+// The synthesizer holds only the presets of the song it was told of, so a program change it
+// did not foresee falls back among those, as FluidSynth falls back to bank 0's first, and
+// reads nothing.
+void SamplePresetsTest::aProgramChangeThatOpenDidNotForeseeFallsBackAmongTheSongsPresets()
 {
     const QString soundfont = largeSoundfont();
     if (soundfont.isEmpty())
@@ -189,13 +192,18 @@ void SamplePresetsTest::aProgramChangeThatOpenDidNotForeseeIsSeenLoading()
     Synthesizer synthesizer(44100, soundfont, true);
     QVERIFY(synthesizer.waitUntilReady(60000));
     const std::uint64_t before = Synthesizer::loadsWhileRendering();
-    const auto song = songOf("00C02E");
+    const auto song = songOf("00C02E 00903C64");
+    std::vector<float> left(8192);
+    std::vector<float> right(8192);
     {
         const Synthesizer::Use use = synthesizer.tryUse();
         QVERIFY(use.owned());
-        use.target().send(song->events.front(), *song);
+        for (const MidiEvent& event : song->events)
+            use.target().send(event, *song);
+        use.target().write(left.data(), right.data(), static_cast<int>(left.size()));
     }
-    QVERIFY(Synthesizer::loadsWhileRendering() > before);
+    QCOMPARE(Synthesizer::loadsWhileRendering(), before);
+    QVERIFY(*std::max_element(left.begin(), left.end()) > 0.01f);
 }
 
 void SamplePresetsTest::theFirstNoteSoundsFromAResetWithoutLoading_data()
