@@ -149,6 +149,9 @@ void SoundfontCutTest::aSongsSoundfontPlaysItsNotesAsTheWholeOne_data()
         << QByteArray("00C910 00992464 00992A64") << Choices{{Drums, 16}} << Notes{{9, 36, 100}} << Notes{};
     QTest::newRow("a split preset keeps the zone of its keys")
         << QByteArray("00C005 00903064") << Choices{{0, 5}} << Notes{{0, 48, 100}} << Notes{{0, 72, 100}};
+    QTest::newRow("keys played on a channel that never selects the preset do not keep its zones")
+        << QByteArray("00C005 00C100 00903064 00914864") << Choices{{0, 0}, {0, 5}}
+        << Notes{{0, 48, 100}, {1, 72, 100}} << Notes{{0, 72, 100}};
 }
 
 // FluidSynth loads the cut, and each note the song plays renders the same samples as from the
