@@ -2,7 +2,6 @@
 
 #include "ProgramChoices.h"
 
-#include <array>
 #include <bitset>
 #include <cstdint>
 #include <optional>
