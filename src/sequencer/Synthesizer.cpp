@@ -103,14 +103,6 @@ void Synthesizer::load()
     auto fluid = openFluidSynth(m_sampleRate, m_soundfont.isEmpty() ? defaultSoundfont() : m_soundfont);
     {
         std::lock_guard use(m_useMutex);
-        // A head start for the first song, which most likely plays one of them; the first
-        // song that does not lets them go before its own are loaded.
-        if (fluid) {
-            SongPrograms headStart;
-            headStart.choices = {{0, 0}, {ProgramChoice::PercussionBank, 0}};
-            headStart.keys.assign(headStart.choices.size(), std::bitset<128>().set());
-            m_pins.hold(*fluid, headStart, [] { return false; });
-        }
         m_fluid = std::move(fluid);
         m_target.attach(m_fluid.get());
         std::lock_guard lock(m_requestMutex);

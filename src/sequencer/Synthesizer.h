@@ -26,11 +26,10 @@ struct FluidSynthHandles;
 // it stays silent, and says once on standard error what is missing.
 //
 // FluidSynth holds a soundfont of the song's own, cut from the soundfont for the presets the
-// song may select and the keys it plays with them (until the first song, the piano and the
-// standard kit), and only its samples are in memory: prepare() has it loaded at "Open", in place
-// of the previous song's, so that the audio thread, which selects those presets as the song
-// plays, never reads the soundfont. The audio thread uses the
-// synthesizer only through tryUse(), which the loading thread holds it out of while it loads;
+// song may select and the keys it plays with them (none before the first song), and only its
+// samples are in memory: prepare() has it loaded at "Open", in place of the previous song's, so
+// that the audio thread, which selects those presets as the song plays, never reads the
+// soundfont. The audio thread uses the synthesizer only through tryUse(), which the loading thread holds it out of while it loads;
 // it must not play a song before prepared() says that song's samples are in.
 class Synthesizer final {
 public:

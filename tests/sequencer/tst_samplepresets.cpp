@@ -135,7 +135,8 @@ void SamplePresetsTest::openHoldsTheSongsPresetsAndLetsGoOfThePrevious()
         QSKIP("the large General MIDI soundfont is not installed");
     Synthesizer synthesizer(44100, soundfont, true);
     QVERIFY(synthesizer.waitUntilReady(60000));
-    QCOMPARE(synthesizer.heldPresets(), (Choices{{0, 0}, {Drums, 0}}));
+    // Nothing is loaded before a song says what it plays.
+    QCOMPARE(synthesizer.heldPresets(), Choices());
 
     // Bank 8 has a variation of program 4 but none of program 0, which falls back to bank 0;
     // drum kit 16 exists, drum kit 20 does not and falls back to the standard kit.
@@ -191,6 +192,9 @@ void SamplePresetsTest::aProgramChangeThatOpenDidNotForeseeFallsBackAmongTheSong
         QSKIP("the large General MIDI soundfont is not installed");
     Synthesizer synthesizer(44100, soundfont, true);
     QVERIFY(synthesizer.waitUntilReady(60000));
+    // Told of a song that plays the piano, it hears a harp asked for.
+    synthesizer.prepare(songOf("00903C64"), 1);
+    QVERIFY(synthesizer.waitUntilPrepared(1, 60000));
     const std::uint64_t before = Synthesizer::loadsWhileRendering();
     const auto song = songOf("00C02E 00903C64");
     std::vector<float> left(8192);
