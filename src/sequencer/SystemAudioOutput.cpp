@@ -8,10 +8,9 @@
 
 namespace {
 
-// How often the heard frames are taken afresh from a service that asks for nothing. One
-// that plays asks for samples several times a second, and every wake takes them afresh;
-// between them they grow with the clock.
-constexpr std::chrono::milliseconds HeardRefresh{500};
+// How often the heard frames are taken afresh from the service while playing. Waking for
+// them costs little; fewer readings let PipeWire's position stray a few milliseconds further.
+constexpr std::chrono::milliseconds HeardRefresh{50};
 // Pieces handed to the service in one write once it holds as many: fewer, larger messages
 // cost the service less. A stream that has just been flushed gets each piece at once.
 constexpr int PiecesPerWrite = 4;
