@@ -308,6 +308,10 @@ SoundfontCut SoundfontPresets::cut(const std::string& path, const std::vector<Pr
                     continue;
                 instrumentKeys[*zone.target] |= met;
                 instrumentUsed[*zone.target] = true;
+            } else if (z != 0) {
+                // FluidSynth passes over a zone of no instrument after the first; kept, it
+                // would become the global zone once the zones before it are left out.
+                continue;
             }
             kept.bags.push_back(firstBag + z);
         }
@@ -323,7 +327,7 @@ SoundfontCut SoundfontPresets::cut(const std::string& path, const std::vector<Pr
         KeptHeader kept{i, {}};
         const std::size_t firstBag = word(m_instruments.headers.at(i) + InstrumentBagField);
         for (std::size_t z = 0; z < zones.size(); ++z)
-            if (!zones[z].target || (zones[z].keys & instrumentKeys[i]).any())
+            if (zones[z].target ? (zones[z].keys & instrumentKeys[i]).any() : z == 0)
                 kept.bags.push_back(firstBag + z);
         instruments.push_back(std::move(kept));
     }

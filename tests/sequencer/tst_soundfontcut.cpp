@@ -65,6 +65,8 @@ QByteArray fixture()
         {0, 0, {{{pan(100)}, {}}, {{instrument(0)}, {}}}},
         {8, 5, {{{instrument(0)}, {}}}},
         {0, 5, {{{keyRange(0, 63), instrument(0)}, {}}, {{keyRange(64, 127), attenuation(60), instrument(0)}, {}}}},
+        // FluidSynth passes over the zone of no instrument that is not the first.
+        {0, 7, {{{keyRange(0, 63), instrument(0)}, {}}, {{pan(100)}, {}}, {{keyRange(64, 127), instrument(0)}, {}}}},
         {Drums, 0, {{{instrument(1)}, {}}}},
         {Drums, 16, {{{keyRange(36, 38), instrument(1)}, {}}}},
     };
@@ -149,6 +151,8 @@ void SoundfontCutTest::aSongsSoundfontPlaysItsNotesAsTheWholeOne_data()
         << QByteArray("00C910 00992464 00992A64") << Choices{{Drums, 16}} << Notes{{9, 36, 100}} << Notes{};
     QTest::newRow("a split preset keeps the zone of its keys")
         << QByteArray("00C005 00903064") << Choices{{0, 5}} << Notes{{0, 48, 100}} << Notes{{0, 72, 100}};
+    QTest::newRow("a zone of no instrument after the first does not become the global one")
+        << QByteArray("00C007 00904864") << Choices{{0, 7}} << Notes{{0, 72, 100}} << Notes{{0, 48, 100}};
     QTest::newRow("keys played on a channel that never selects the preset do not keep its zones")
         << QByteArray("00C005 00C100 00903064 00914864") << Choices{{0, 0}, {0, 5}}
         << Notes{{0, 48, 100}, {1, 72, 100}} << Notes{{0, 72, 100}};
