@@ -6,35 +6,10 @@
 
 #include <algorithm>
 
-namespace {
-
-// The presets FluidSynth selects for the song's programs, each once and sorted, with the keys
-// the song may play with any program that selects it.
-std::vector<PresetKeys> presetsFor(const SoundfontPresets& soundfont, const SongPrograms& programs)
-{
-    std::vector<PresetKeys> presets;
-    for (std::size_t i = 0; i < programs.choices.size(); ++i) {
-        const std::optional<ProgramChoice> preset = soundfont.presetFor(programs.choices[i]);
-        if (!preset)
-            continue;
-        const auto same = std::find_if(presets.begin(), presets.end(),
-                                       [&preset](const PresetKeys& p) { return p.preset == *preset; });
-        if (same == presets.end())
-            presets.push_back({*preset, programs.keys[i]});
-        else
-            same->keys |= programs.keys[i];
-    }
-    std::sort(presets.begin(), presets.end(),
-              [](const PresetKeys& a, const PresetKeys& b) { return a.preset < b.preset; });
-    return presets;
-}
-
-}  // namespace
-
 bool PresetPins::hold(FluidSynthHandles& fluid, const SongPrograms& programs, const std::function<bool()>& cancelled)
 {
     const FluidSynthLibrary& api = fluid.api;
-    const std::vector<PresetKeys> wanted = presetsFor(*fluid.presets, programs);
+    const std::vector<PresetKeys> wanted = fluid.presets->presetsFor(programs);
     int loaded = FLUID_FAILED;
     {
         const SoundfontCut cut = fluid.presets->cut(fluid.soundfontPath, wanted);

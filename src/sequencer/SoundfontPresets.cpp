@@ -283,6 +283,25 @@ std::optional<ProgramChoice> SoundfontPresets::presetFor(ProgramChoice choice) c
     return std::nullopt;
 }
 
+std::vector<PresetKeys> SoundfontPresets::presetsFor(const SongPrograms& programs) const
+{
+    std::vector<PresetKeys> presets;
+    for (std::size_t i = 0; i < programs.choices.size(); ++i) {
+        const std::optional<ProgramChoice> preset = presetFor(programs.choices[i]);
+        if (!preset)
+            continue;
+        const auto same = std::find_if(presets.begin(), presets.end(),
+                                       [&preset](const PresetKeys& p) { return p.preset == *preset; });
+        if (same == presets.end())
+            presets.push_back({*preset, programs.keys[i]});
+        else
+            same->keys |= programs.keys[i];
+    }
+    std::sort(presets.begin(), presets.end(),
+              [](const PresetKeys& a, const PresetKeys& b) { return a.preset < b.preset; });
+    return presets;
+}
+
 SoundfontCut SoundfontPresets::cut(const std::string& path, const std::vector<PresetKeys>& wanted) const
 {
     // The keys each instrument may be asked for, through the preset zones that stay.

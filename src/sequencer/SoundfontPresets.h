@@ -38,10 +38,9 @@ public:
     std::vector<ProgramChoice> presets() const;
     bool has(ProgramChoice preset) const;
 
-    // The preset FluidSynth selects for a program change asking for `choice`: the program itself,
-    // else program 0 of the percussion bank for drums, else the program in bank 0, else bank 0's
-    // first.
-    std::optional<ProgramChoice> presetFor(ProgramChoice choice) const;
+    // The presets FluidSynth selects for the song's programs, each once and sorted, with the keys
+    // the song may play with any program that selects it.
+    std::vector<PresetKeys> presetsFor(const SongPrograms& programs) const;
 
     // The soundfont holding only `presets` (each once), the instruments they use and every sample
     // header. Of their zones, those whose key range meets none of the keys are left out; the
@@ -50,6 +49,11 @@ public:
     SoundfontCut cut(const std::string& path, const std::vector<PresetKeys>& presets) const;
 
 private:
+    // The preset FluidSynth selects for a program change asking for `choice`: the program itself,
+    // else program 0 of the percussion bank for drums, else the program in bank 0, else bank 0's
+    // first.
+    std::optional<ProgramChoice> presetFor(ProgramChoice choice) const;
+
     // The records of one sub-chunk of the preset data, its terminal record included.
     struct Records {
         std::vector<std::uint8_t> bytes;

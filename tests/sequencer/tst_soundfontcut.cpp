@@ -174,11 +174,7 @@ void SoundfontCutTest::aSongsSoundfontPlaysItsNotesAsTheWholeOne()
     QVERIFY(whole);
     const QString cutPath = m_dir.filePath(QStringLiteral("cut.sf2"));
     {
-        std::vector<PresetKeys> wanted;
-        for (std::size_t i = 0; i < programs.choices.size(); ++i)
-            if (const auto preset = whole->presetFor(programs.choices[i]))
-                wanted.push_back({*preset, programs.keys[i]});
-        const SoundfontCut cut = whole->cut(path, wanted);
+        const SoundfontCut cut = whole->cut(path, whole->presetsFor(programs));
         QFile file(m_path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(writeFile(cutPath, file.read(static_cast<qint64>(cut.keptBytes)) +
