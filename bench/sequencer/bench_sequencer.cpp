@@ -1,5 +1,6 @@
 #include "Corpus.h"
 #include "DeviceOpening.h"
+#include "GeneratedSongs.h"
 #include "ManualAudioOutput.h"
 #include "MidiBytes.h"
 #include "SequencerDevice.h"
@@ -23,40 +24,6 @@
 #include <memory>
 
 namespace {
-
-// About `megabytes` MB of format 1: sixteen tracks of short notes in running status.
-QString generatedFile(const QTemporaryDir& dir, int megabytes)
-{
-    const QString path = dir.filePath(QStringLiteral("generated-%1MB.mid").arg(megabytes));
-    if (QFileInfo::exists(path))
-        return path;
-    const int tracks = 16;
-    QByteArray bytes = midibytes::header(1, tracks, 480);
-    for (int t = 0; t < tracks; ++t) {
-        QByteArray body;
-        body.append(static_cast<char>(0x00));
-        body.append(static_cast<char>(0x90 | t));
-        body.append(static_cast<char>(60));
-        body.append(static_cast<char>(80));
-        for (int i = 0; body.size() < megabytes * 1024 * 1024 / tracks; ++i) {
-            const char key = static_cast<char>(36 + (i * 7 + t) % 60);
-            body.append(static_cast<char>(0x3C)).append(key).append(static_cast<char>(0));
-            body.append(static_cast<char>(0x00)).append(key).append(static_cast<char>(90));
-        }
-        body.append(QByteArray::fromHex("00FF2F00"));
-        bytes += midibytes::chunk("MTrk", body);
-    }
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-    return path;
-}
-
-QTemporaryDir& scratch()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 void openFile(benchmark::State& state, const QString& path)
 {
@@ -83,7 +50,9 @@ BENCHMARK(BM_OpenSmallestGoodCorpusFile)->Unit(benchmark::kMicrosecond);
 // "Open" of a generated file of 1 and 5 MB: the growth with the file's size.
 void BM_OpenGeneratedFile(benchmark::State& state)
 {
-    openFile(state, generatedFile(scratch(), static_cast<int>(state.range(0))));
+    const int megabytes = static_cast<int>(state.range(0));
+    openFile(state, generatedsongs::sixteenTracks(QStringLiteral("generated-%1MB.mid").arg(megabytes),
+                                                  megabytes * 1024 * 1024 / 16, 60));
 }
 BENCHMARK(BM_OpenGeneratedFile)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
@@ -271,7 +240,7 @@ void BM_RenderBlocksOfASysexFlood(benchmark::State& state)
     }
     auto output = std::make_shared<ManualAudioOutput>();
     SequencerDevice device(SequencerDevice::Options{output, soundfont, true});
-    device.setFileName(systemOnFlood(scratch()));
+    device.setFileName(systemOnFlood(generatedsongs::scratch()));
     using Clock = std::chrono::steady_clock;
     Clock::duration slowest{};
     constexpr int Blocks = 60 * SystemAudioOutput::SampleRate / SystemAudioOutput::PieceFrames;
@@ -299,7 +268,7 @@ void BM_OpenWhileTheAudioThreadWorksThroughASysexFlood(benchmark::State& state)
         state.SkipWithError("file or soundfont not found");
         return;
     }
-    const QString flood = systemOnFlood(scratch());
+    const QString flood = systemOnFlood(generatedsongs::scratch());
     SequencerDevice device(SequencerDevice::Options{std::make_shared<SystemAudioOutput>(), soundfont, true});
     for (auto _ : state) {
         state.PauseTiming();
@@ -368,7 +337,7 @@ void BM_FluidSynthCommandLineRender(benchmark::State& state)
         state.SkipWithError("file or soundfont not found");
         return;
     }
-    const QString wave = scratch().filePath(QStringLiteral("out.wav"));
+    const QString wave = generatedsongs::scratch().filePath(QStringLiteral("out.wav"));
     for (auto _ : state) {
         QProcess process;
         process.start(QStringLiteral("fluidsynth"),
