@@ -6,11 +6,14 @@
 #include "PlayerFace.h"
 #include "TerminationSignals.h"
 #include "frmMAIN.h"
+#include "icons/orvalle-16.xpm"
+#include "icons/orvalle-32.xpm"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QIcon>
+#include <QPixmap>
 #include <QTimer>
 
 #include <cstdio>
@@ -48,9 +51,10 @@ int main(int argc, char* argv[])
         std::fputs("orvalle: no instance lock can be made; a second start will not be noticed\n", stderr);
     const GothicFontPreparation fonts;
 
+    // Built in as XPM data, which Qt reads itself, as the folder list's icons are.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/orvalle-32.xpm"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/icons/orvalle-16.xpm"), QSize(16, 16));
+    icon.addPixmap(QPixmap(orvalle_32));
+    icon.addPixmap(QPixmap(orvalle_16));
     QApplication::setWindowIcon(icon);
 
     frmMAIN window;

@@ -1,10 +1,13 @@
 #include "FolderList.h"
 
 #include "NaturalOrder.h"
+#include "icons/folder-closed.xpm"
+#include "icons/folder-open.xpm"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -56,8 +59,10 @@ QString nameOf(const QString& folder)
 FolderList::FolderList(std::shared_ptr<const VolumeSource> volumes, QWidget* parent)
     : QListWidget(parent)
     , m_volumes(std::move(volumes))
-    , m_openIcon(QStringLiteral(":/icons/folder-open.xpm"))
-    , m_closedIcon(QStringLiteral(":/icons/folder-closed.xpm"))
+    // Built in as XPM data, which Qt reads itself: read from files, the icons made Qt load
+    // its image plug-ins to ask which of them reads them.
+    , m_openIcon(QPixmap(folder_open))
+    , m_closedIcon(QPixmap(folder_closed))
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
