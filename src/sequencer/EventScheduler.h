@@ -1,16 +1,9 @@
 #pragma once
 
 #include "MidiSong.h"
+#include "MidiTarget.h"
 
 #include <cstdint>
-
-// What the scheduler plays into: takes events, and renders sound up to the moment it is asked.
-class MidiTarget {
-public:
-    virtual ~MidiTarget() = default;
-    virtual void send(const MidiEvent& event, const MidiSong& song) noexcept = 0;
-    virtual void write(float* left, float* right, int frames) noexcept = 0;
-};
 
 // Plays one song into a target, sample by sample: each block is rendered in pieces that end at
 // the next event's sample, so an event takes effect exactly where it falls, whatever the block

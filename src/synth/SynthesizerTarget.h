@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EventScheduler.h"
+#include "MidiTarget.h"
 #include "MidiTranslations.h"
 
 #include <bitset>

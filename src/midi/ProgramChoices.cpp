@@ -1,6 +1,6 @@
 #include "ProgramChoices.h"
 
-#include "MidiTranslations.h"
+#include "DrumRules.h"
 
 #include <array>
 #include <cstddef>
@@ -11,33 +11,11 @@ namespace {
 
 constexpr int Channels = SongPrograms::Channels;
 constexpr std::size_t Programs = 128;
-constexpr int DrumChannel = 9;
-constexpr int FirstYamahaDrumBank = 120;
-constexpr int Gm2DrumBank = 120;
-constexpr int Gm2MelodyBank = 121;
-constexpr int XgDrumBank = 127;
-
-// System exclusive bodies as the song keeps them, without F0 and F7.
-struct Sysex {
-    const std::uint8_t* bytes;
-    std::size_t length;
-
-    std::uint8_t at(std::size_t i) const { return i < length ? bytes[i] : 0xFF; }
-};
-
-Sysex sysexOf(const MidiEvent& event, const MidiSong& song)
-{
-    const std::span<const std::uint8_t> body = song.sysexOf(event);
-    return {body.data(), body.size()};
-}
-
-bool isYamaha(const Sysex& sysex) { return sysex.length >= 3 && sysex.at(0) == 0x43 && sysex.at(2) == 0x4C; }
-
-// Universal non-real-time General MIDI system on (7E dev 09 01 or 03): back to bank 0.
-bool isSystemOn(const Sysex& sysex)
-{
-    return sysex.length >= 4 && sysex.at(0) == 0x7E && sysex.at(2) == 0x09 && (sysex.at(3) == 0x01 || sysex.at(3) == 0x03);
-}
+using DrumRules::DrumChannel;
+using DrumRules::FirstYamahaDrumBank;
+using DrumRules::Gm2DrumBank;
+using DrumRules::Gm2MelodyBank;
+using DrumRules::XgDrumBank;
 
 }  // namespace
 
@@ -57,7 +35,7 @@ SongPrograms songPrograms(const MidiSong& song)
             mayPlayDrums[static_cast<std::size_t>(part->channel)] = true;
             mayPlayTunes[static_cast<std::size_t>(part->channel)] = true;
         }
-        yamaha = yamaha || isYamaha({body.data(), body.size()});
+        yamaha = yamaha || isYamaha(body);
     }
 
     // Marked as they come, for a song may change programs millions of times: with the channels
@@ -130,7 +108,7 @@ SongPrograms songPrograms(const MidiSong& song)
         }
         case 0xF0: {
             const std::span<const std::uint8_t> body = song.sysexOf(event);
-            if (isSystemOn(sysexOf(event, song))) {
+            if (isGeneralMidiOn(body)) {
                 bankHigh.fill(0);
                 bankLow.fill(0);
             }

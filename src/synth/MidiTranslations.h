@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DrumRules.h"
 #include "MidiSong.h"
 
 #include <array>
@@ -20,18 +21,6 @@ public:
     // The channel's program chosen again, with the bank the song last selected on it.
     virtual void selectProgram(int channel, int bank, int program) noexcept = 0;
 };
-
-// A Roland GS "use for rhythm part" message (41 dev 42 12 40 1p 15 mode ...): the channel of
-// part p, and whether it is now to play drums (mode 1 or 2) or tunes (mode 0).
-struct RhythmPart {
-    int channel = 0;
-    bool drums = false;
-};
-std::optional<RhythmPart> rhythmPartOf(std::span<const std::uint8_t> sysex);
-
-// GM System On, GM2 System On, GS Reset and XG System On, whatever device they name: what
-// follows them starts from a reset synthesizer.
-bool isSystemReset(std::span<const std::uint8_t> sysex);
 
 // Messages that the players people use act on but FluidSynth 2.3 passes over, translated into
 // what it offers: GM2 master volume and master fine and coarse tuning, GS rhythm parts, and
