@@ -1,9 +1,13 @@
+#include "CommandLine.h"
 #include "FilesToOpen.h"
 #include "GothicFont.h"
 #include "InstanceLock.h"
 #include "MprisHandOver.h"
 #include "MprisService.h"
 #include "PlayerFace.h"
+#include "SequencerDevice.h"
+#include "SoundfontCheck.h"
+#include "TerminalCommands.h"
 #include "TerminationSignals.h"
 #include "frmMAIN.h"
 #include "icons/orvalle-16.xpm"
@@ -24,15 +28,46 @@ namespace {
 // have been started a moment before and not be on the bus yet.
 constexpr int HandOverWaitMs = 3000;
 
+QStringList argumentsOf(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// The device with the soundfont of --soundfont, where it names one that can play; else the
+// one the window would make itself.
+PlayerEnvironment environmentFor(const CommandLine& command)
+{
+    PlayerEnvironment environment;
+    if (command.soundfont.isEmpty())
+        return environment;
+    const QString soundfont = QDir::current().absoluteFilePath(command.soundfont);
+    if (const QString problem = soundfontProblem(soundfont); !problem.isEmpty()) {
+        std::fprintf(stderr, "orvalle: cannot use the soundfont %s: %s; the default one plays\n",
+                     qPrintable(soundfont), qPrintable(problem));
+        return environment;
+    }
+    SequencerDevice::Options options;
+    options.soundfont = soundfont;
+    environment.device = std::make_unique<SequencerDevice>(options);
+    return environment;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    // Read before Qt sees the arguments: what needs no window must not need a display.
+    const CommandLine command = parseCommandLine(argumentsOf(argc, argv));
+    if (command.action != CommandLine::Action::Play)
+        return runInTerminal(command, argc, argv);
     QApplication app(argc, argv);
     // The launcher's and the window's name for the desktop, so that the dock
     // and "Open with" find this window under the launcher.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvalle.Orvalle"));
-    const QStringList files = filesFromArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
+    const QStringList files = filesFromArguments(command.files, QDir::currentPath());
     // Ended from outside, the program ends as when its window is closed,
     // settings saved. Caught from the start: a signal that comes before the
     // window is up ends a message box of the start-up that may be open, and
@@ -57,7 +92,7 @@ int main(int argc, char* argv[])
     icon.addPixmap(QPixmap(orvalle_16));
     QApplication::setWindowIcon(icon);
 
-    frmMAIN window;
+    frmMAIN window(environmentFor(command));
     // Only the instance that runs offers itself to the desktop's media
     // controls; without a session bus it runs without them.
     MprisService mediaControls(window.face());

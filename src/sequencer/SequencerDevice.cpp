@@ -271,6 +271,8 @@ bool SequencerDevice::waitUntilReady(int timeoutMs)
     return m_synthesizer->waitUntilPrepared(m_openGeneration, static_cast<int>(left.count()));
 }
 
+bool SequencerDevice::audible() const { return m_synthesizer->audible(); }
+
 void SequencerDevice::deliverEnd(std::uint32_t playGeneration)
 {
     if (!m_open || !m_playing || playGeneration != m_playGeneration)

@@ -72,6 +72,9 @@ public:
     // Blocks until the soundfont has loaded (or turned out to be missing) and the open file's
     // presets are in, so that it sounds from the next block; for tests and benchmarks.
     bool waitUntilReady(int timeoutMs);
+    // Whether the synthesizer has a soundfont to play from: false until it has loaded, and for
+    // good where FluidSynth or the soundfont could not be loaded.
+    bool audible() const;
 
 signals:
     // Raised on the device's thread, queued, at least once after a file has played to its end,

@@ -27,7 +27,7 @@ mkdir -p "$home" "$work/run"
 chmod 700 "$work/run"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/orvalle \
+for f in bin/orvalle share/man/man1/orvalle.1 \
          share/applications/org.orvalle.Orvalle.desktop \
          share/metainfo/org.orvalle.Orvalle.metainfo.xml \
          "share/orvalle/samples/01 Ode to Joy.mid"; do
