@@ -16,6 +16,8 @@ public:
     virtual QString introspection() const = 0;
     // Every property with its value now, each in the type declared for it.
     virtual QVariantMap properties() const = 0;
+    // Those of them that the bus is told of when they change.
+    virtual QVariantMap announcedProperties() const = 0;
     // The reply to a call of one of the interface's methods; an invalid
     // message when it has no method of that name.
     virtual QDBusMessage call(const QDBusMessage& message) = 0;

@@ -25,11 +25,6 @@ constexpr PlainMethod PlainMethods[] = {
     {"Next", &PlayerFace::next},   {"Previous", &PlayerFace::previous},
 };
 
-bool holds(const QVariant& value, QMetaType type)
-{
-    return value.metaType() == type;
-}
-
 }  // namespace
 
 MprisPlayerInterface::MprisPlayerInterface(PlayerFace& face)
@@ -44,65 +39,63 @@ QString MprisPlayerInterface::name() const
 
 QString MprisPlayerInterface::introspection() const
 {
-    return QStringLiteral(
-        "  <interface name=\"org.mpris.MediaPlayer2.Player\">\n"
-        "    <method name=\"Next\"/>\n"
-        "    <method name=\"Previous\"/>\n"
-        "    <method name=\"Pause\"/>\n"
-        "    <method name=\"PlayPause\"/>\n"
-        "    <method name=\"Stop\"/>\n"
-        "    <method name=\"Play\"/>\n"
-        "    <method name=\"Seek\">\n"
-        "      <arg name=\"Offset\" type=\"x\" direction=\"in\"/>\n"
-        "    </method>\n"
-        "    <method name=\"SetPosition\">\n"
-        "      <arg name=\"TrackId\" type=\"o\" direction=\"in\"/>\n"
-        "      <arg name=\"Position\" type=\"x\" direction=\"in\"/>\n"
-        "    </method>\n"
-        "    <method name=\"OpenUri\">\n"
-        "      <arg name=\"Uri\" type=\"s\" direction=\"in\"/>\n"
-        "    </method>\n"
-        "    <signal name=\"Seeked\">\n"
-        "      <arg name=\"Position\" type=\"x\"/>\n"
-        "    </signal>\n"
-        "    <property name=\"PlaybackStatus\" type=\"s\" access=\"read\"/>\n"
-        "    <property name=\"LoopStatus\" type=\"s\" access=\"readwrite\"/>\n"
-        "    <property name=\"Rate\" type=\"d\" access=\"readwrite\"/>\n"
-        "    <property name=\"Shuffle\" type=\"b\" access=\"readwrite\"/>\n"
-        "    <property name=\"Metadata\" type=\"a{sv}\" access=\"read\"/>\n"
-        "    <property name=\"Volume\" type=\"d\" access=\"readwrite\"/>\n"
-        "    <property name=\"Position\" type=\"x\" access=\"read\"/>\n"
-        "    <property name=\"MinimumRate\" type=\"d\" access=\"read\"/>\n"
-        "    <property name=\"MaximumRate\" type=\"d\" access=\"read\"/>\n"
-        "    <property name=\"CanGoNext\" type=\"b\" access=\"read\"/>\n"
-        "    <property name=\"CanGoPrevious\" type=\"b\" access=\"read\"/>\n"
-        "    <property name=\"CanPlay\" type=\"b\" access=\"read\"/>\n"
-        "    <property name=\"CanPause\" type=\"b\" access=\"read\"/>\n"
-        "    <property name=\"CanSeek\" type=\"b\" access=\"read\"/>\n"
-        "    <property name=\"CanControl\" type=\"b\" access=\"read\"/>\n"
-        "  </interface>\n");
+    return QStringLiteral("  <interface name=\"org.mpris.MediaPlayer2.Player\">\n"
+                          "    <method name=\"Next\"/>\n"
+                          "    <method name=\"Previous\"/>\n"
+                          "    <method name=\"Pause\"/>\n"
+                          "    <method name=\"PlayPause\"/>\n"
+                          "    <method name=\"Stop\"/>\n"
+                          "    <method name=\"Play\"/>\n"
+                          "    <method name=\"Seek\">\n"
+                          "      <arg name=\"Offset\" type=\"x\" direction=\"in\"/>\n"
+                          "    </method>\n"
+                          "    <method name=\"SetPosition\">\n"
+                          "      <arg name=\"TrackId\" type=\"o\" direction=\"in\"/>\n"
+                          "      <arg name=\"Position\" type=\"x\" direction=\"in\"/>\n"
+                          "    </method>\n"
+                          "    <method name=\"OpenUri\">\n"
+                          "      <arg name=\"Uri\" type=\"s\" direction=\"in\"/>\n"
+                          "    </method>\n"
+                          "    <signal name=\"Seeked\">\n"
+                          "      <arg name=\"Position\" type=\"x\"/>\n"
+                          "    </signal>\n")
+        + introspectionOf(propertyTable()) + QStringLiteral("  </interface>\n");
+}
+
+MprisProperties<MprisPlayerInterface> MprisPlayerInterface::propertyTable()
+{
+    using Self = MprisPlayerInterface;
+    static constexpr MprisProperty<Self> table[] = {
+        {"PlaybackStatus", "s", [](const Self& self) -> QVariant { return self.playbackStatus(); }},
+        {"LoopStatus", "s", [](const Self& self) -> QVariant { return self.loopStatus(); }, &Self::writeLoopStatus},
+        {"Rate", "d", [](const Self&) -> QVariant { return 1.0; }, &Self::writeRate},
+        {"Shuffle", "b",
+         [](const Self& self) -> QVariant { return self.m_face.playMode(PlayerFace::PlayMode::Random); },
+         &Self::writeShuffle},
+        {"Metadata", "a{sv}", [](const Self& self) -> QVariant { return self.metadata(); }},
+        {"Volume", "d", [](const Self& self) -> QVariant { return self.m_face.volume(); }, &Self::writeVolume},
+        {"Position", "x", [](const Self& self) -> QVariant { return qlonglong{self.m_face.positionMs()} * 1000; },
+         nullptr, false},
+        {"MinimumRate", "d", [](const Self&) -> QVariant { return 1.0; }},
+        {"MaximumRate", "d", [](const Self&) -> QVariant { return 1.0; }},
+        {"CanGoNext", "b", [](const Self& self) -> QVariant { return self.m_face.hasEntries(); }},
+        {"CanGoPrevious", "b", [](const Self& self) -> QVariant { return self.m_face.hasEntries(); }},
+        {"CanPlay", "b", [](const Self& self) -> QVariant { return self.m_face.hasEntries(); }},
+        {"CanPause", "b", [](const Self&) -> QVariant { return true; }},
+        {"CanSeek", "b", [](const Self&) -> QVariant { return true; }},
+        {"CanControl", "b", [](const Self&) -> QVariant { return true; }},
+    };
+    return table;
 }
 
 QVariantMap MprisPlayerInterface::properties() const
 {
-    const bool entries = m_face.hasEntries();
-    return {
-        {QStringLiteral("PlaybackStatus"), playbackStatus()},
-        {QStringLiteral("LoopStatus"), loopStatus()},
-        {QStringLiteral("Rate"), 1.0},
-        {QStringLiteral("Shuffle"), m_face.playMode(PlayerFace::PlayMode::Random)},
-        {QStringLiteral("Metadata"), metadata()},
-        {QStringLiteral("Volume"), m_face.volume()},
-        {QStringLiteral("Position"), static_cast<qlonglong>(m_face.positionMs()) * 1000},
-        {QStringLiteral("MinimumRate"), 1.0},
-        {QStringLiteral("MaximumRate"), 1.0},
-        {QStringLiteral("CanGoNext"), entries},
-        {QStringLiteral("CanGoPrevious"), entries},
-        {QStringLiteral("CanPlay"), entries},
-        {QStringLiteral("CanPause"), true},
-        {QStringLiteral("CanSeek"), true},
-        {QStringLiteral("CanControl"), true},
-    };
+    return valuesOf(propertyTable(), *this, false);
+}
+
+QVariantMap MprisPlayerInterface::announcedProperties() const
+{
+    return valuesOf(propertyTable(), *this, true);
 }
 
 QString MprisPlayerInterface::playbackStatus() const
@@ -212,15 +205,7 @@ QDBusMessage MprisPlayerInterface::setPosition(const QDBusMessage& message)
 QDBusMessage MprisPlayerInterface::write(const QDBusMessage& message, const QString& property,
                                          const QVariant& value)
 {
-    if (property == QLatin1String("LoopStatus"))
-        return writeLoopStatus(message, value);
-    if (property == QLatin1String("Shuffle"))
-        return writeShuffle(message, value);
-    if (property == QLatin1String("Volume"))
-        return writeVolume(message, value);
-    if (property == QLatin1String("Rate"))
-        return writeRate(message, value);
-    return {};
+    return writeTo(propertyTable(), *this, message, property, value);
 }
 
 // The player repeats one track or goes on through the list; "None", which it
@@ -230,7 +215,7 @@ QDBusMessage MprisPlayerInterface::writeLoopStatus(const QDBusMessage& message, 
     const QString status = value.toString();
     const bool known = status == QLatin1String("None") || status == QLatin1String("Track")
                        || status == QLatin1String("Playlist");
-    if (!holds(value, QMetaType::fromType<QString>()) || !known)
+    if (!known)
         return invalidArguments(message,
                                 QStringLiteral("LoopStatus is \"None\", \"Track\" or \"Playlist\" (s)"));
     const bool repeat = status == QLatin1String("Track");
@@ -242,8 +227,6 @@ QDBusMessage MprisPlayerInterface::writeLoopStatus(const QDBusMessage& message, 
 
 QDBusMessage MprisPlayerInterface::writeShuffle(const QDBusMessage& message, const QVariant& value)
 {
-    if (!holds(value, QMetaType::fromType<bool>()))
-        return invalidArguments(message, QStringLiteral("Shuffle is a boolean (b)"));
     const bool on = value.toBool();
     // As above: writing Random while it is on keeps the shuffle marks.
     if (m_face.playMode(PlayerFace::PlayMode::Random) != on)
@@ -254,7 +237,7 @@ QDBusMessage MprisPlayerInterface::writeShuffle(const QDBusMessage& message, con
 // Below 0 is silence, as MPRIS asks, and the synthesizer goes no louder than 1.
 QDBusMessage MprisPlayerInterface::writeVolume(const QDBusMessage& message, const QVariant& value)
 {
-    if (!holds(value, QMetaType::fromType<double>()) || std::isnan(value.toDouble()))
+    if (std::isnan(value.toDouble()))
         return invalidArguments(message, QStringLiteral("Volume is a number from 0 to 1 (d)"));
     m_face.setVolume(std::clamp(value.toDouble(), 0.0, 1.0));
     return message.createReply();
@@ -264,7 +247,7 @@ QDBusMessage MprisPlayerInterface::writeVolume(const QDBusMessage& message, cons
 // MPRIS says.
 QDBusMessage MprisPlayerInterface::writeRate(const QDBusMessage& message, const QVariant& value)
 {
-    if (!holds(value, QMetaType::fromType<double>()) || (value.toDouble() != 0.0 && value.toDouble() != 1.0))
+    if (value.toDouble() != 0.0 && value.toDouble() != 1.0)
         return invalidArguments(message, QStringLiteral("Rate is 1, or 0 for a pause (d)"));
     if (value.toDouble() == 0.0)
         m_face.pause();

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "MprisInterface.h"
-
-#include <QStringList>
+#include "MprisProperty.h"
 
 class PlayerFace;
 
@@ -17,15 +16,13 @@ public:
     QString name() const override;
     QString introspection() const override;
     QVariantMap properties() const override;
+    QVariantMap announcedProperties() const override;
     QDBusMessage call(const QDBusMessage& message) override;
     QDBusMessage write(const QDBusMessage& message, const QString& property,
                        const QVariant& value) override;
 
-    // What the bus is not told of when it changes: the position moves all
-    // the time, and clients ask for it.
-    static QStringList unannounced() { return {QStringLiteral("Position")}; }
-
 private:
+    static MprisProperties<MprisPlayerInterface> propertyTable();
     QString playbackStatus() const;
     QString loopStatus() const;
     QVariantMap metadata() const;

@@ -17,32 +17,38 @@ QString MprisRootInterface::name() const
 
 QString MprisRootInterface::introspection() const
 {
-    return QStringLiteral(
-        "  <interface name=\"org.mpris.MediaPlayer2\">\n"
-        "    <method name=\"Raise\"/>\n"
-        "    <method name=\"Quit\"/>\n"
-        "    <property name=\"CanQuit\" type=\"b\" access=\"read\"/>\n"
-        "    <property name=\"CanRaise\" type=\"b\" access=\"read\"/>\n"
-        "    <property name=\"HasTrackList\" type=\"b\" access=\"read\"/>\n"
-        "    <property name=\"Identity\" type=\"s\" access=\"read\"/>\n"
-        "    <property name=\"DesktopEntry\" type=\"s\" access=\"read\"/>\n"
-        "    <property name=\"SupportedUriSchemes\" type=\"as\" access=\"read\"/>\n"
-        "    <property name=\"SupportedMimeTypes\" type=\"as\" access=\"read\"/>\n"
-        "  </interface>\n");
+    return QStringLiteral("  <interface name=\"org.mpris.MediaPlayer2\">\n"
+                          "    <method name=\"Raise\"/>\n"
+                          "    <method name=\"Quit\"/>\n")
+        + introspectionOf(propertyTable()) + QStringLiteral("  </interface>\n");
+}
+
+MprisProperties<MprisRootInterface> MprisRootInterface::propertyTable()
+{
+    using Self = MprisRootInterface;
+    static constexpr MprisProperty<Self> table[] = {
+        {"CanQuit", "b", [](const Self&) -> QVariant { return true; }},
+        {"CanRaise", "b", [](const Self&) -> QVariant { return true; }},
+        {"HasTrackList", "b", [](const Self&) -> QVariant { return false; }},
+        {"Identity", "s", [](const Self&) -> QVariant { return QStringLiteral("Orvalle"); }},
+        {"DesktopEntry", "s", [](const Self&) -> QVariant { return QStringLiteral("org.orvalle.Orvalle"); }},
+        {"SupportedUriSchemes", "as", [](const Self&) -> QVariant { return QStringList{QStringLiteral("file")}; }},
+        {"SupportedMimeTypes", "as",
+         [](const Self&) -> QVariant {
+             return QStringList{QStringLiteral("audio/midi"), QStringLiteral("audio/x-midi")};
+         }},
+    };
+    return table;
 }
 
 QVariantMap MprisRootInterface::properties() const
 {
-    return {
-        {QStringLiteral("CanQuit"), true},
-        {QStringLiteral("CanRaise"), true},
-        {QStringLiteral("HasTrackList"), false},
-        {QStringLiteral("Identity"), QStringLiteral("Orvalle")},
-        {QStringLiteral("DesktopEntry"), QStringLiteral("org.orvalle.Orvalle")},
-        {QStringLiteral("SupportedUriSchemes"), QStringList{QStringLiteral("file")}},
-        {QStringLiteral("SupportedMimeTypes"),
-         QStringList{QStringLiteral("audio/midi"), QStringLiteral("audio/x-midi")}},
-    };
+    return valuesOf(propertyTable(), *this, false);
+}
+
+QVariantMap MprisRootInterface::announcedProperties() const
+{
+    return valuesOf(propertyTable(), *this, true);
 }
 
 QDBusMessage MprisRootInterface::call(const QDBusMessage& message)
@@ -59,7 +65,7 @@ QDBusMessage MprisRootInterface::call(const QDBusMessage& message)
     return message.createReply();
 }
 
-QDBusMessage MprisRootInterface::write(const QDBusMessage&, const QString&, const QVariant&)
+QDBusMessage MprisRootInterface::write(const QDBusMessage& message, const QString& property, const QVariant& value)
 {
-    return {};
+    return writeTo(propertyTable(), *this, message, property, value);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MprisInterface.h"
+#include "MprisProperty.h"
 
 class PlayerFace;
 
@@ -13,10 +14,13 @@ public:
     QString name() const override;
     QString introspection() const override;
     QVariantMap properties() const override;
+    QVariantMap announcedProperties() const override;
     QDBusMessage call(const QDBusMessage& message) override;
     QDBusMessage write(const QDBusMessage& message, const QString& property,
                        const QVariant& value) override;
 
 private:
+    static MprisProperties<MprisRootInterface> propertyTable();
+
     PlayerFace& m_face;
 };

@@ -15,7 +15,7 @@ MprisService::MprisService(PlayerFace& face, QObject* parent)
     m_interfaces.push_back(std::make_unique<MprisRootInterface>(face));
     m_interfaces.push_back(std::make_unique<MprisPlayerInterface>(face));
     for (const auto& interface : m_interfaces)
-        m_told.push_back(announced(*interface));
+        m_told.push_back(interface->announcedProperties());
     connect(&face, &PlayerFace::changed, this, &MprisService::announceChanges);
     connect(&face, &PlayerFace::seeked, this, &MprisService::announceSeek);
 }
@@ -133,20 +133,12 @@ MprisInterface* MprisService::interfaceNamed(const QString& name) const
     return nullptr;
 }
 
-QVariantMap MprisService::announced(const MprisInterface& interface) const
-{
-    QVariantMap values = interface.properties();
-    for (const QString& name : MprisPlayerInterface::unannounced())
-        values.remove(name);
-    return values;
-}
-
 // The player says only that something may have changed; the bus hears of
 // the properties whose values differ from what it was last told.
 void MprisService::announceChanges()
 {
     for (std::size_t i = 0; i < m_interfaces.size(); ++i) {
-        const QVariantMap now = announced(*m_interfaces[i]);
+        const QVariantMap now = m_interfaces[i]->announcedProperties();
         QVariantMap changed;
         for (auto it = now.cbegin(); it != now.cend(); ++it)
             if (m_told[i].value(it.key()) != it.value())

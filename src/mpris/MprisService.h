@@ -39,7 +39,6 @@ private:
     void announceChanges();
     // Seeked: the place moved other than by playing on.
     void announceSeek(std::int32_t ms);
-    QVariantMap announced(const MprisInterface& interface) const;
     void withdraw();
 
     std::vector<std::unique_ptr<MprisInterface>> m_interfaces;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,32 @@ QVariantMap asMap(const QVariant& value)
     if (value.metaType() == QMetaType::fromType<QDBusArgument>())
         return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
     return value.toMap();
+}
+
+// The D-Bus signature of a value as it arrived.
+QString signatureOf(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QDBusArgument>())
+        return value.value<QDBusArgument>().currentSignature();
+    return QString::fromLatin1(QDBusMetaType::typeToSignature(value.metaType()));
+}
+
+// The name and type of each <property> of interface in an introspection.
+QMap<QString, QString> declaredProperties(const QString& xml, const QString& interface)
+{
+    QMap<QString, QString> declared;
+    QXmlStreamReader reader(xml);
+    QString current;
+    while (reader.readNextStartElement() || !reader.atEnd()) {
+        if (!reader.isStartElement())
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (reader.name() == QLatin1String("interface"))
+            current = attributes.value("name").toString();
+        else if (reader.name() == QLatin1String("property") && current == interface)
+            declared.insert(attributes.value("name").toString(), attributes.value("type").toString());
+    }
+    return declared;
 }
 
 }  // namespace
@@ -94,6 +121,8 @@ private slots:
     void cleanup();
 
     void identifiesItselfAndItsAbilities();
+    void introspectionDeclaresEachPropertyAsItIsRead_data();
+    void introspectionDeclaresEachPropertyAsItIsRead();
     void canPlayFollowsTheFileList_data();
     void canPlayFollowsTheFileList();
 
@@ -276,6 +305,33 @@ void TestMprisPlayer::identifiesItselfAndItsAbilities()
              (QStringList{"audio/midi", "audio/x-midi"}));
     QVERIFY(asMap(playerProperty("Metadata")).isEmpty());
     QCOMPARE(playerProperty("Position").toLongLong(), 0);
+}
+
+void TestMprisPlayer::introspectionDeclaresEachPropertyAsItIsRead_data()
+{
+    QTest::addColumn<QString>("interface");
+    QTest::newRow("root") << QString(MprisNames::RootInterface);
+    QTest::newRow("player") << QString(MprisNames::PlayerInterface);
+}
+
+// Playing, so that the metadata has its entries and the position a value.
+void TestMprisPlayer::introspectionDeclaresEachPropertyAsItIsRead()
+{
+    QFETCH(QString, interface);
+    startPlayer({"a.mid"});
+    playEntry(0);
+    const QDBusMessage introspection =
+        call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    QCOMPARE(introspection.type(), QDBusMessage::ReplyMessage);
+    const QMap<QString, QString> declared =
+        declaredProperties(introspection.arguments().constFirst().toString(), interface);
+    const QDBusMessage all = call(MprisNames::PropertiesInterface, QStringLiteral("GetAll"), {interface});
+    QCOMPARE(all.type(), QDBusMessage::ReplyMessage);
+    const QVariantMap values = asMap(all.arguments().constFirst());
+    QCOMPARE(QStringList(values.keys()), QStringList(declared.keys()));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        QCOMPARE(it.key() + QLatin1Char(' ') + signatureOf(it.value()),
+                 it.key() + QLatin1Char(' ') + declared.value(it.key()));
 }
 
 void TestMprisPlayer::canPlayFollowsTheFileList_data()
