@@ -4,34 +4,11 @@
 # instance does not keep the next one from starting.
 # Usage: second_instance.sh <program>. Exit 77 (skipped) without xvfb-run or xauth.
 set -u
+e2e_tools="xvfb-run xauth"
+e2e_wrapper="xvfb-run -a"
+. "$(dirname "$0")/../support/e2e_prologue.sh"
 
-if [ -z "${ORVALLE_ON_VIRTUAL_DISPLAY:-}" ]; then
-    for tool in xvfb-run xauth; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "skipped: $tool is not installed"
-            exit 77
-        fi
-    done
-    ORVALLE_ON_VIRTUAL_DISPLAY=1 exec xvfb-run -a sh "$0" "$@"
-fi
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-work=$(mktemp -d)
-pids=""
-cleanup() {
-    for p in $pids; do kill -9 "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/app" "$work/run"
-chmod 700 "$work/run"
-cp "$1" "$work/app/orvalle"
-export XDG_RUNTIME_DIR="$work/run"
+e2e_copy_program "$1"
 unset QT_QPA_PLATFORM
 lock="$work/run/orvalle.lock"
 

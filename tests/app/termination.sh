@@ -7,28 +7,15 @@ set -u
 
 [ -r /proc/self/status ] || { echo "skipped: no /proc to tell when a program catches signals"; exit 77; }
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../support/e2e_prologue.sh"
 
 export QT_QPA_PLATFORM=offscreen
 export HOME="$work/home"
-export XDG_RUNTIME_DIR="$work/run"
 export XDG_CONFIG_HOME="$work/home/.config"
 export XDG_CACHE_HOME="$work/home/.cache"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PULSE_SERVER
-mkdir -p "$work/app" "$work/run" "$HOME"
-chmod 700 "$work/run"
-cp "$1" "$work/app/orvalle"
+mkdir -p "$HOME"
+e2e_copy_program "$1"
 
 # Waits until the process runs the program named and catches the signal (its
 # bit in SigCgt), for at most twenty seconds: until then the signal would end

@@ -8,23 +8,11 @@
 # Usage: check_install.sh <build folder>.
 set -eu
 build=$1
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+. "$(dirname "$0")/../support/e2e_prologue.sh"
 
 home="$work/home"
 prefix="$home/.local"
-mkdir -p "$home" "$work/run"
-chmod 700 "$work/run"
+mkdir -p "$home"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/orvalle share/man/man1/orvalle.1 \
@@ -46,10 +34,10 @@ appstreamcli validate --no-net "$prefix/share/metainfo/org.orvalle.Orvalle.metai
 # saves its settings.
 run() {
     if [ -n "$2" ]; then
-        XDG_CONFIG_HOME=$2 HOME=$home XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen \
+        XDG_CONFIG_HOME=$2 HOME=$home QT_QPA_PLATFORM=offscreen \
             DBUS_SESSION_BUS_ADDRESS=disabled: "$1" >"$work/run.log" 2>&1 &
     else
-        env -u XDG_CONFIG_HOME HOME=$home XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen \
+        env -u XDG_CONFIG_HOME HOME=$home QT_QPA_PLATFORM=offscreen \
             DBUS_SESSION_BUS_ADDRESS=disabled: "$1" >"$work/run.log" 2>&1 &
     fi
     pid=$!

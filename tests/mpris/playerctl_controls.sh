@@ -7,35 +7,12 @@
 # Usage: playerctl_controls.sh <program> <folder of the sample tunes>.
 # Exit 77 (skipped) without dbus-run-session, xvfb-run, xauth or playerctl.
 set -u
+e2e_tools="dbus-run-session dbus-send xvfb-run xauth playerctl"
+e2e_wrapper="dbus-run-session -- xvfb-run -a"
+. "$(dirname "$0")/../support/e2e_prologue.sh"
 
-if [ -z "${ORVALLE_ON_PRIVATE_SESSION:-}" ]; then
-    for tool in dbus-run-session dbus-send xvfb-run xauth playerctl; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "skipped: $tool is not installed"
-            exit 77
-        fi
-    done
-    ORVALLE_ON_PRIVATE_SESSION=1 exec dbus-run-session -- xvfb-run -a sh "$0" "$@"
-fi
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/app" "$work/run"
-chmod 700 "$work/run"
-cp "$1" "$work/app/orvalle"
+e2e_copy_program "$1"
 cp "$2/01 Ode to Joy.mid" "$2/03 Greensleeves.mid" "$work/app/"
-export XDG_RUNTIME_DIR="$work/run"
 unset QT_QPA_PLATFORM
 
 # Waits until the player is on the bus, for at most ten seconds.
