@@ -107,10 +107,7 @@ int main(int argc, char* argv[])
     window.show();
     // Once the window is up: the first of the files that can play plays, as a
     // click on it would.
-    QMetaObject::invokeMethod(&window, [&window, files] {
-        for (const QString& file : files)
-            if (window.face().openFile(file))
-                break;
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &window, [&window, files] { window.face().openFirstPlayable(files); }, Qt::QueuedConnection);
     return app.exec();
 }

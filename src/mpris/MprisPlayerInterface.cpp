@@ -167,7 +167,7 @@ QDBusMessage MprisPlayerInterface::openUri(const QDBusMessage& message)
     if (file.isEmpty())
         return invalidArguments(message, QStringLiteral("Only local files (file://) are opened: ") + text);
     if (!m_face.openFile(file))
-        return invalidArguments(message, QStringLiteral("Not a MIDI file that can be listed: ") + text);
+        return invalidArguments(message, QStringLiteral("Not a MIDI file that can be played: ") + text);
     return message.createReply();
 }
 

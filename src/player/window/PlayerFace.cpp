@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 std::size_t boxOf(PlayerFace::PlayMode mode)
@@ -176,7 +178,12 @@ bool PlayerFace::openFile(const QString& path)
         return false;
     m_window.listFILE->setListIndex(index);
     m_window.listFILE_Click();
-    return true;
+    return m_window.state().flgSTOP == 0;
+}
+
+bool PlayerFace::openFirstPlayable(const QStringList& files)
+{
+    return std::any_of(files.begin(), files.end(), [this](const QString& file) { return openFile(file); });
 }
 
 void PlayerFace::raise()

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -52,9 +53,14 @@ public:
     void setPlayMode(PlayMode mode, bool on);
 
     // Plays the file at path as a click on it would: the lists move to its
-    // folder, its entry is selected and plays. False, with nothing changed,
-    // when the file is no entry the file list can show.
+    // folder, its entry is selected and plays. False when it does not play:
+    // with nothing changed when the file is no entry the file list can show,
+    // with its entry selected and the reason in the strip when it cannot be
+    // played.
     bool openFile(const QString& path);
+    // The first of files that plays, each tried as openFile() tries it;
+    // false when none does.
+    bool openFirstPlayable(const QStringList& files);
 
     // Shows the window, brought back from minimized, in front.
     void raise();

@@ -24,8 +24,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace {
 
 const QColor FormBackground(64, 0, 64);
@@ -114,7 +112,8 @@ void frmMAIN::buildControls()
     listDRIVE = named(new DriveList(m_env.volumes, this), QStringLiteral("listDRIVE"));
     listDIR = named(new FolderList(m_env.volumes, this), QStringLiteral("listDIR"));
     listFILE = named(new FileList(this), QStringLiteral("listFILE"));
-    listFILE->setPattern(QStringLiteral("*.mid"));
+    // Every name the desktop gives a MIDI file, since it offers this program for all of them.
+    listFILE->setPattern(QStringLiteral("*.mid;*.midi;*.kar;*.rmi"));
     comMAIN = named(new QPushButton(QStringLiteral("Play"), this), QStringLiteral("comMAIN"));
 
     picLABEL = named(new PictureBox(this), QStringLiteral("picLABEL"));
@@ -279,8 +278,8 @@ void frmMAIN::SetUpTitle(const QString& reason)
 {
     lblFILENAME->setCaption(listFILE->fileName());
     const QString caption = lblFILENAME->caption();
-    // Every entry matches "*.mid", so this drops exactly the extension.
-    lblFILENAME->setCaption(caption.left(std::max<qsizetype>(0, caption.size() - 4)) + reason);
+    // Every entry ends in one of the pattern's extensions, so its last full stop begins it.
+    lblFILENAME->setCaption(caption.left(caption.lastIndexOf(QLatin1Char('.'))) + reason);
     picFILENAME->cls();
     picFILENAME->setLeftUnits(picLABEL->scaleWidth());
     // The label's width in twips, taken as pixels: the strip is that much

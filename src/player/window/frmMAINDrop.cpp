@@ -36,10 +36,6 @@ void frmMAIN::dragEnterEvent(QDragEnterEvent* event)
 
 void frmMAIN::dropEvent(QDropEvent* event)
 {
-    for (const QString& file : filesOf(event->mimeData(), listFILE->pattern())) {
-        if (face().openFile(file)) {
-            event->acceptProposedAction();
-            return;
-        }
-    }
+    if (face().openFirstPlayable(filesOf(event->mimeData(), listFILE->pattern())))
+        event->acceptProposedAction();
 }

@@ -29,7 +29,7 @@ private slots:
 
     void folderChangeReadsFilesBeforeStoppingAndEmptiesMarks();
     void folderChangeWhileStoppedRunsTheSameSteps();
-    void upperCaseExtensionIsListed();
+    void everyMidiExtensionInAnyCaseIsListedAndPlays();
     void emptyFolderGivesEmptyListAndIdleButton();
     void readableDriveMovesFolderAndStops();
     void unreadableDriveGivesOneMessageAndReturns();
@@ -106,16 +106,26 @@ void TestBrowsing::folderChangeWhileStoppedRunsTheSameSteps()
     QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
 }
 
-void TestBrowsing::upperCaseExtensionIsListed()
+void TestBrowsing::everyMidiExtensionInAnyCaseIsListedAndPlays()
 {
-    h->addFile(ScaleFile, "LOUD.MID");
-    h->addFile(ScaleFile, "words.kar");
+    const QStringList midi = {"a.mid", "B.MID", "c.midi", "D.Midi", "e.kar", "F.KAR", "g.rmi", "H.RMI"};
+    for (const QString& name : midi)
+        h->addFile(ScaleFile, name);
+    for (const char* other : {"notes.txt", "i.mi", "j.midi2", "k.mid.txt", "lmid", "m.karaoke"})
+        h->addFile(ScaleFile, other);
+    QVERIFY(QDir(h->programDir.path()).mkdir("folder.midi"));
     h->start();
     const WindowControls ui = h->controls();
-    QCOMPARE(ui.listFILE->listCount(), std::int16_t{1});
-    QCOMPARE(ui.listFILE->entry(0), QString("LOUD.MID"));
-    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
-    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(ui.listFILE->listCount(), std::int16_t(midi.size()));
+    for (std::int16_t i = 0; i < ui.listFILE->listCount(); ++i) {
+        QCOMPARE(ui.listFILE->entry(i), midi[i]);
+        QTest::mouseClick(ui.listFILE->viewport(), Qt::LeftButton, {},
+                          ui.listFILE->visualItemRect(ui.listFILE->item(i)).center());
+        QCOMPARE(ui.listFILE->listIndex(), i);
+        QCOMPARE(h->device->fileName(), native(h->programDir.filePath(midi[i])));
+        QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+        QCOMPARE(ui.comMAIN->text(), QString("Stop"));
+    }
 }
 
 void TestBrowsing::emptyFolderGivesEmptyListAndIdleButton()

@@ -1,11 +1,13 @@
 #include "PlayerHarness.h"
 
+#include "AutoSizeLabel.h"
 #include "FilesToOpen.h"
 #include "FolderList.h"
 #include "PlayerFace.h"
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +25,9 @@ private slots:
     void droppedMidiFilePlaysAsAClickWould();
     void dragOfNoMidiFileIsRefused_data();
     void dragOfNoMidiFileIsRefused();
+
+    void firstPlayableOfSeveralFilesPlays_data();
+    void firstPlayableOfSeveralFilesPlays();
 
 private:
     // A drag of the given addresses, %1 standing for the program's folder as a URL.
@@ -87,6 +92,8 @@ void TestOpenFromOutside::droppedMidiFilePlaysAsAClickWould_data()
         << QStringList{"%1/more/c.mid", "%1/b.mid"} << "more" << "c.mid";
     QTest::newRow("several: the first that can")
         << QStringList{"%1/notes.txt", "%1/missing.mid", "%1/more/c.mid"} << "more" << "c.mid";
+    QTest::newRow("several: a broken first is passed over") << QStringList{"%1/broken.mid", "%1/more/c.mid"} << "more"
+                                                            << "c.mid";
 }
 
 void TestOpenFromOutside::droppedMidiFilePlaysAsAClickWould()
@@ -98,6 +105,7 @@ void TestOpenFromOutside::droppedMidiFilePlaysAsAClickWould()
     h.addFile(ScaleFile, "a.mid");
     h.addFile(ScaleFile, "b.mid");
     h.addFile(NotMidiFile, "notes.txt");
+    h.addFile(NotMidiFile, "broken.mid");
     const QDir program(h.programDir.path());
     QVERIFY(program.mkdir("more"));
     h.addFile(ScaleFile, "more/c.mid");
@@ -165,6 +173,52 @@ void TestOpenFromOutside::dragOfNoMidiFileIsRefused()
     QCOMPARE(ui.listFILE->fileName(), QString("a.mid"));
     QCOMPARE(h.device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h.device->position(), 500);
+}
+
+void TestOpenFromOutside::firstPlayableOfSeveralFilesPlays_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("playing");  // empty: none plays
+    QTest::addColumn<QString>("shown");  // the entry the list shows afterwards
+
+    QTest::newRow("a broken first file") << QStringList{"damaged.mid", "more/c.midi"} << "c.midi"
+                                         << "c.midi";
+    QTest::newRow("broken, missing and other files first")
+        << QStringList{"notes.txt", "gone.mid", "damaged.mid", "file:///nowhere/x.mid", "b.kar"} << "b.kar"
+        << "b.kar";
+    QTest::newRow("the first of two that play") << QStringList{"b.kar", "more/c.midi"} << "b.kar"
+                                                << "b.kar";
+    QTest::newRow("none plays: the broken one is shown with its reason") << QStringList{"gone.mid", "damaged.mid"} << ""
+                                                                         << "damaged.mid";
+}
+
+void TestOpenFromOutside::firstPlayableOfSeveralFilesPlays()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, playing);
+    QFETCH(QString, shown);
+    PlayerHarness h;
+    h.addFile(NotMidiFile, "damaged.mid");
+    h.addFile(ScaleFile, "b.kar");
+    h.addFile(ScaleFile, "notes.txt");
+    QVERIFY(QDir(h.programDir.path()).mkdir("more"));
+    h.addFile(ScaleFile, "more/c.midi");
+    h.start();
+    const WindowControls ui = h.controls();
+
+    const QStringList files = filesFromArguments(arguments, h.programDir.path());
+    QCOMPARE(h.window->face().openFirstPlayable(files), !playing.isEmpty());
+    QCOMPARE(ui.listFILE->fileName(), shown);
+    if (playing.isEmpty()) {
+        QCOMPARE(ui.comMAIN->text(), QString("Play"));
+        QCOMPARE(h.device->mode(), SequencerDevice::ModeNotOpen);
+        QVERIFY(ui.lblFILENAME->caption().startsWith("damaged — "));
+        return;
+    }
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
+    QCOMPARE(QFileInfo(h.device->fileName()).fileName(), playing);
+    QCOMPARE(h.device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(h.device->position(), 0);
 }
 
 QTEST_MAIN(TestOpenFromOutside)

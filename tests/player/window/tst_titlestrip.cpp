@@ -42,6 +42,8 @@ private slots:
     void stripMovesOnePixelPerTickAndWrapsAfterMinusOne();
     void stripKeepsTitleAndKeepsMovingAfterStop();
     void fourCharacterNameGivesEmptyTitle();
+    void titleDropsTheExtensionWhateverItsLength_data();
+    void titleDropsTheExtensionWhateverItsLength();
     void nextTitleErasesThePreviousOne();
 
     void barGrowsWithPosition_data();
@@ -141,6 +143,38 @@ void TestTitleStrip::fourCharacterNameGivesEmptyTitle()
     for (int k = 0; k < 500; ++k)
         w.timLABEL_Timer();
     QVERIFY(ui.picFILENAME->leftUnits() <= ui.picLABEL->scaleWidth());
+}
+
+void TestTitleStrip::titleDropsTheExtensionWhateverItsLength_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow(".mid") << "Song.mid"
+                          << "Song";
+    QTest::newRow(".MID") << "Song.MID"
+                          << "Song";
+    QTest::newRow(".midi, no stray dot") << "Song.midi"
+                                         << "Song";
+    QTest::newRow(".Midi") << "Song.Midi"
+                           << "Song";
+    QTest::newRow(".kar") << "Karaoke.kar"
+                          << "Karaoke";
+    QTest::newRow(".rmi") << "Wrapped.RMI"
+                          << "Wrapped";
+    QTest::newRow("dots inside the name") << "Op. 9 No. 2.midi"
+                                          << "Op. 9 No. 2";
+    QTest::newRow("the extension alone") << ".midi"
+                                         << "";
+}
+
+void TestTitleStrip::titleDropsTheExtensionWhateverItsLength()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    play(ScaleFile, name);
+    const WindowControls ui = h->controls();
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
+    QCOMPARE(ui.lblFILENAME->caption(), title);
 }
 
 void TestTitleStrip::nextTitleErasesThePreviousOne()
