@@ -146,8 +146,8 @@ private slots:
     void callsWithOtherArgumentsAreRefused();
 
     void pauseKeepsThePlaceWhileTheWindowShowsStopped();
-    void afterAPauseTheWindowPlaysFromTheBeginning_data();
-    void afterAPauseTheWindowPlaysFromTheBeginning();
+    void afterAPauseTheButtonGoesOnAndAnEntryStartsOver_data();
+    void afterAPauseTheButtonGoesOnAndAnEntryStartsOver();
     void seekMovesThePlaceAndIsAnnounced_data();
     void seekMovesThePlaceAndIsAnnounced();
     void seekWhilePausedStaysPaused();
@@ -810,21 +810,24 @@ void TestMprisPlayer::pauseKeepsThePlaceWhileTheWindowShowsStopped()
     QVERIFY(asMap(playerProperty("Metadata")).isEmpty());
 }
 
-void TestMprisPlayer::afterAPauseTheWindowPlaysFromTheBeginning_data()
+void TestMprisPlayer::afterAPauseTheButtonGoesOnAndAnEntryStartsOver_data()
 {
     QTest::addColumn<bool>("byButton");  // else by a click on the entry
-    QTest::newRow("the button") << true;
-    QTest::newRow("the entry") << false;
+    QTest::addColumn<int>("positionMs");
+    QTest::newRow("the button goes on from the place") << true << 500;
+    QTest::newRow("the entry starts over") << false << 0;
 }
 
-void TestMprisPlayer::afterAPauseTheWindowPlaysFromTheBeginning()
+void TestMprisPlayer::afterAPauseTheButtonGoesOnAndAnEntryStartsOver()
 {
     QFETCH(bool, byButton);
+    QFETCH(int, positionMs);
     startPlayer({"a.mid", "b.mid"});
     frmMAIN& w = *h->window;
     const WindowControls ui(w);
     playEntry(1);
     player("Pause");
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
 
     if (byButton)
         QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
@@ -832,10 +835,12 @@ void TestMprisPlayer::afterAPauseTheWindowPlaysFromTheBeginning()
         w.listFILE_Click();
 
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
-    QCOMPARE(h->device->position(), 0);
+    QCOMPARE(h->device->position(), positionMs);
     QCOMPARE(int(ui.listFILE->listIndex()), 1);
     QCOMPARE(ui.comMAIN->text(), QString("Stop"));
     QCOMPARE(playerProperty("PlaybackStatus").toString(), QString("Playing"));
+    h->output->renderMilliseconds(100);
+    QCOMPARE(h->device->position(), positionMs + 100);
 }
 
 void TestMprisPlayer::seekMovesThePlaceAndIsAnnounced_data()

@@ -101,6 +101,12 @@ public:
 
     void setVisible(bool visible) override;
 
+signals:
+    // The mouse on the inner area, at x, y in the box's own scale units: a
+    // button pressed, or the mouse moved while buttons are held (a drag).
+    void mouseDown(Qt::MouseButton button, double x, double y);
+    void mouseMove(Qt::MouseButtons buttons, double x, double y);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

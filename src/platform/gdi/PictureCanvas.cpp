@@ -3,6 +3,7 @@
 #include "PictureBox.h"
 
 #include <QChildEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -78,6 +79,20 @@ void PictureCanvas::paintEvent(QPaintEvent* event)
             std::copy_n(reinterpret_cast<const QRgb*>(image.constScanLine(y)) + copied.left(), copied.width(),
                         reinterpret_cast<QRgb*>(m_shown.scanLine(y)) + copied.left());
     }
+}
+
+void PictureCanvas::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    emit m_box.mouseDown(event->button(), at.x() * unitsPerPixelX(scaleMode(), *this),
+                         at.y() * unitsPerPixelY(scaleMode(), *this));
+}
+
+void PictureCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    emit m_box.mouseMove(event->buttons(), at.x() * unitsPerPixelX(scaleMode(), *this),
+                         at.y() * unitsPerPixelY(scaleMode(), *this));
 }
 
 bool PictureCanvas::event(QEvent* event)

@@ -28,8 +28,8 @@ public:
     // Paused: goes on from the place. Stopped: as the button. Playing: nothing.
     void play();
     // Silences the playing file at once and keeps its place; the window shows
-    // the stopped state, and its button or a click on an entry plays from the
-    // beginning, as ever. Nothing unless playing.
+    // the stopped state, its button goes on from the place and a click on an
+    // entry plays that entry from its beginning. Nothing unless playing.
     void pause();
     // Pauses while playing, plays otherwise.
     void playPause();

@@ -192,6 +192,10 @@ void frmMAIN::connectEvents()
         connect(chkTrick[i], &QCheckBox::clicked, this, [this, index] { chkTrick_Click(index); });
     }
     connect(timLABEL, &QTimer::timeout, this, &frmMAIN::timLABEL_Timer);
+    connect(picTIME, &PictureBox::mouseDown, this,
+            [this](Qt::MouseButton button, double x, double) { picTIME_MouseDown(button, x); });
+    connect(picTIME, &PictureBox::mouseMove, this,
+            [this](Qt::MouseButtons buttons, double x, double) { picTIME_MouseMove(buttons, x); });
     connect(mmcMIDI, &SequencerDevice::SequencerNotify, this, &frmMAIN::mmcMIDI_SequencerNotify);
     connect(this, &frmMAIN::playerStateChanged, this, &frmMAIN::describePlaying);
 }
@@ -236,6 +240,7 @@ void frmMAIN::StopPlay()
     picFILENAME->cls();
     comMAIN->setText(QStringLiteral("Play"));
     m_state.flgSTOP = 1;
+    m_notPlayable.clear();
     emit playerStateChanged();
 }
 
@@ -264,12 +269,14 @@ bool frmMAIN::OpenPlay()
         comMAIN->setText(QStringLiteral("Play"));
         m_state.flgSTOP = 1;
         SetUpTitle(QStringLiteral(" — ") + openFailureReason(mmcMIDI->error()));
+        m_notPlayable = lblFILENAME->caption();
         emit playerStateChanged();
         return false;
     }
     mmcMIDI->setCommand(QStringLiteral("Play"));
     emit fileStarted();
     SetUpTitle(QString());
+    m_notPlayable.clear();
     emit playerStateChanged();
     return true;
 }
@@ -292,6 +299,8 @@ void frmMAIN::comMAIN_Click()
 {
     if (m_state.flgSTOP == 0)
         StopPlay();
+    else if (mmcMIDI->mode() == SequencerDevice::ModePaused)
+        ResumePlay();
     else
         StartPlay();
 }
@@ -352,7 +361,11 @@ void frmMAIN::timLABEL_Timer()
         picFILENAME->setLeftUnits(picFILENAME->leftUnits() - 1);
     else
         picFILENAME->setLeftUnits(picLABEL->scaleWidth());
+    drawBar();
+}
 
+void frmMAIN::drawBar()
+{
     picTIME->cls();
     // Both readings are always made, as the device expects.
     const bool nothingOpen = mmcMIDI->mode() == SequencerDevice::ModeNotOpen;

@@ -46,6 +46,10 @@ public:
     void chkTrick_Click(std::int16_t index);
     void timLABEL_Timer();
     void mmcMIDI_SequencerNotify();
+    // A click or a drag on the bar moves the music to that place
+    // (frmMAINBar.cpp).
+    void picTIME_MouseDown(Qt::MouseButton button, double x);
+    void picTIME_MouseMove(Qt::MouseButtons buttons, double x);
 
 signals:
     // Raised after anything that may have changed what the player shows:
@@ -85,6 +89,9 @@ private:
     void Form_Unload();
     // The selected entry's title, and the reason it cannot play where it cannot.
     void SetUpTitle(const QString& reason);
+    // The red bar for the open file's place, empty while nothing plays.
+    void drawBar();
+    void seekByBar(double x);
 
     QString settingsFile() const;
     // The tooltips and the names a screen reader reads (frmMAINDescription.cpp).
@@ -110,4 +117,7 @@ private:
     PlayerEnvironment m_env;
     PlayerState m_state;
     PlayerFace* m_face = nullptr;
+    // The title and reason of the entry that last could not be played, until
+    // the player stops or plays something else.
+    QString m_notPlayable;
 };

@@ -5,8 +5,9 @@
 
 #include <QPushButton>
 
-// A pause looks like the stopped state, so that the button and the list do
-// what they always do: they play from the beginning.
+// A pause looks like the stopped state: the button shows "Play" and goes on
+// from the place, while a click on an entry plays it from its beginning, as
+// ever.
 void frmMAIN::PausePlay()
 {
     mmcMIDI->setCommand(QStringLiteral("Pause"));

@@ -6,8 +6,10 @@
 #include "FolderList.h"
 #include "PictureBox.h"
 #include "PictureChecks.h"
+#include "PlayerFace.h"
 #include "ProgramFolder.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QPushButton>
@@ -38,6 +40,7 @@ private slots:
     void fileThatCannotOpenStopsAndSaysWhy_data();
     void fileThatCannotOpenStopsAndSaysWhy();
     void entryThatBecameAFifoDoesNotHangTheWindow();
+    void afterAPauseTheButtonGoesOnFromThePlace();
 
     void closingWhilePlayingStopsAndClosesDevice();
     void closingWhileMinimizedRestoresNormalState();
@@ -309,6 +312,12 @@ void TestPlayback::fileThatCannotOpenStopsAndSaysWhy()
     QCOMPARE(left, ui.picLABEL->scaleWidth());
     w.timLABEL_Timer();
     QCOMPARE(ui.picFILENAME->leftUnits(), left - 1);
+    // The reason is told at once, not only once the title has scrolled into view.
+    QCOMPARE(ui.picLABEL->toolTip(), title);
+    QCOMPARE(ui.picTIME->toolTip(), title);
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(ui.picLABEL);
+    QCOMPARE(strip->text(QAccessible::Name), title);
+    QCOMPARE(strip->text(QAccessible::Description), title);
 
     // Playing has ended there: a notification changes nothing.
     emit h->device->SequencerNotify();
@@ -322,6 +331,42 @@ void TestPlayback::fileThatCannotOpenStopsAndSaysWhy()
     QCOMPARE(ui.comMAIN->text(), QString("Stop"));
     QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
     QCOMPARE(ui.lblFILENAME->caption(), QString("bad"));
+    QCOMPARE(ui.picLABEL->toolTip(), QString("bad\n0:00 / 0:04"));
+    QCOMPARE(strip->text(QAccessible::Description), QString("bad\n0:00 / 0:04"));
+}
+
+void TestPlayback::afterAPauseTheButtonGoesOnFromThePlace()
+{
+    h->addFile(ScaleFile, "a.mid");
+    h->addFile(ScaleFile, "b.mid");
+    h->start();
+    frmMAIN& w = *h->window;
+    const WindowControls ui(w);
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    h->output->renderMilliseconds(1500);
+
+    w.face().pause();
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
+    h->output->renderMilliseconds(500);
+    QCOMPARE(h->device->position(), 1500);
+
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
+    QCOMPARE(ui.listFILE->fileName(), QString("a.mid"));
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(h->device->position(), 1500);
+    h->output->renderMilliseconds(500);
+    QCOMPARE(h->device->position(), 2000);
+    QCOMPARE(ui.lblFILENAME->caption(), QString("a"));
+    QVERIFY(!stripIsBlank(*ui.picFILENAME));
+
+    // The button then stops as ever, and plays from the beginning again.
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QCOMPARE(h->device->position(), 0);
 }
 
 void TestPlayback::entryThatBecameAFifoDoesNotHangTheWindow()

@@ -2,7 +2,10 @@
 
 #include "AutoSizeLabel.h"
 #include "PictureBox.h"
+#include "PlayerFace.h"
+#include "PlayingTime.h"
 
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
@@ -50,6 +53,10 @@ private slots:
     void barGrowsWithPosition();
     void barIsEmptyWhenNothingOpenOrEnded();
     void barOfFileWithNoLengthStaysEmpty();
+    void clickOnTheBarMovesTheMusicThere_data();
+    void clickOnTheBarMovesTheMusicThere();
+    void dragAlongTheBarFollowsTheMouse();
+    void barTakesNoOtherButtonAndNothingWhileStopped();
 
 private:
     void play(const Fixture& fixture, const QString& asName);
@@ -259,6 +266,86 @@ void TestTitleStrip::barOfFileWithNoLengthStaysEmpty()
     QCOMPARE(h->device->length(), 0);
     w.timLABEL_Timer();
     QVERIFY(allPixels(ui.picTIME->surface().image(), DarkBlue));
+}
+
+void TestTitleStrip::clickOnTheBarMovesTheMusicThere_data()
+{
+    QTest::addColumn<double>("fraction");  // of the bar's inner width, where the click lands
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<int>("positionMs");  // of the scale's 4,000
+    QTest::newRow("a quarter") << 0.25 << false << 1000;
+    QTest::newRow("half way") << 0.5 << false << 2000;
+    QTest::newRow("the left edge") << 0.0 << false << 0;
+    QTest::newRow("the last pixel") << 427.0 / 428.0 << false << 3991;
+    QTest::newRow("while paused, which stays") << 0.75 << true << 3000;
+}
+
+void TestTitleStrip::clickOnTheBarMovesTheMusicThere()
+{
+    QFETCH(double, fraction);
+    QFETCH(bool, paused);
+    QFETCH(int, positionMs);
+    play(ScaleFile, "Scale.mid");
+    frmMAIN& w = *h->window;
+    const WindowControls ui(w);
+    h->output->renderMilliseconds(500);
+    w.timLABEL_Timer();
+    if (paused)
+        w.face().pause();
+    const double width = ui.picTIME->scaleWidth();
+    QCOMPARE(width, 428.0);
+
+    QTest::mouseClick(ui.picTIME->canvas(), Qt::LeftButton, {}, QPoint(int(fraction * width), 3));
+    QCOMPARE(h->device->position(), positionMs);
+    QCOMPARE(h->device->mode(), paused ? SequencerDevice::ModePaused : SequencerDevice::ModePlaying);
+    // The bar shows the new place at once, before the next tick.
+    const QImage& bar = ui.picTIME->surface().image();
+    const int edge = int(fraction * width);
+    QVERIFY(allPixels(bar.copy(0, 0, std::max(1, edge), bar.height()), Red));
+    if (edge + 1 < bar.width())
+        QVERIFY(allPixels(bar.copy(edge + 1, 0, bar.width() - edge - 1, bar.height()), DarkBlue));
+    QVERIFY(ui.picTIME->toolTip().endsWith(elapsedAndTotal(positionMs, 4000)));
+    if (paused)
+        return;
+    h->output->renderMilliseconds(250);
+    QCOMPARE(h->device->position(), std::min(positionMs + 250, 4000));
+}
+
+void TestTitleStrip::dragAlongTheBarFollowsTheMouse()
+{
+    play(ScaleFile, "Scale.mid");
+    const WindowControls ui = h->controls();
+    QWidget* bar = ui.picTIME->canvas();
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(107, 3));
+    QCOMPARE(h->device->position(), 1000);
+    QMouseEvent move(QEvent::MouseMove, QPointF(321, 3), bar->mapToGlobal(QPointF(321, 3)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &move);
+    QCOMPARE(h->device->position(), 3000);
+    // Dragged past the end, the place holds at the end.
+    QMouseEvent beyond(QEvent::MouseMove, QPointF(600, 3), bar->mapToGlobal(QPointF(600, 3)), Qt::NoButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &beyond);
+    QCOMPARE(h->device->position(), 4000);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(600, 3));
+}
+
+void TestTitleStrip::barTakesNoOtherButtonAndNothingWhileStopped()
+{
+    play(ScaleFile, "Scale.mid");
+    const WindowControls ui = h->controls();
+    h->output->renderMilliseconds(500);
+    QTest::mouseClick(ui.picTIME->canvas(), Qt::RightButton, {}, QPoint(214, 3));
+    QCOMPARE(h->device->position(), 500);
+    // A move without a button held is no drag.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(300, 3), QPointF(300, 3), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(ui.picTIME->canvas(), &hover);
+    QCOMPARE(h->device->position(), 500);
+
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QTest::mouseClick(ui.picTIME->canvas(), Qt::LeftButton, {}, QPoint(214, 3));
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
 }
 
 QTEST_MAIN(TestTitleStrip)
