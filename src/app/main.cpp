@@ -28,14 +28,6 @@ namespace {
 // have been started a moment before and not be on the bus yet.
 constexpr int HandOverWaitMs = 3000;
 
-QStringList argumentsOf(int argc, char* argv[])
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
-}
-
 // The device with the soundfont of --soundfont, where it names one that can play; else the
 // one the window would make itself.
 PlayerEnvironment environmentFor(const CommandLine& command)
@@ -59,7 +51,8 @@ PlayerEnvironment environmentFor(const CommandLine& command)
 
 int main(int argc, char* argv[])
 {
-    // Read before Qt sees the arguments: what needs no window must not need a display.
+    // Read before Qt sees the arguments: what needs no window must not need a display. By
+    // their bytes, so that a file whose name is not valid UTF-8 is found (FilesToOpen.h).
     const CommandLine command = parseCommandLine(argumentsOf(argc, argv));
     if (command.action != CommandLine::Action::Play)
         return runInTerminal(command, argc, argv);

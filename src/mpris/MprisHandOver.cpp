@@ -1,5 +1,6 @@
 #include "MprisHandOver.h"
 
+#include "FilesToOpen.h"
 #include "MprisNames.h"
 
 #include <QDBusConnectionInterface>
@@ -7,7 +8,6 @@
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 
@@ -51,7 +51,7 @@ bool handOverToRunningPlayer(const QDBusConnection& bus, const QStringList& file
     // The events run while a call waits, so that a player in this same
     // process, as in the tests, can answer.
     for (const QString& file : files) {
-        const QString uri = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+        const QString uri = addressOf(file);
         const QDBusMessage reply = bus.call(request(MprisNames::PlayerInterface, QStringLiteral("OpenUri"), {uri}),
                                             QDBus::BlockWithGui, waitMs);
         if (reply.type() == QDBusMessage::ReplyMessage)

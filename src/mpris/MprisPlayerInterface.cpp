@@ -129,8 +129,7 @@ QVariantMap MprisPlayerInterface::metadata() const
     QVariantMap data;
     data.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId())));
     data.insert(QStringLiteral("xesam:title"), m_face.title());
-    data.insert(QStringLiteral("xesam:url"),
-                QUrl::fromLocalFile(m_face.filePath()).toString(QUrl::FullyEncoded));
+    data.insert(QStringLiteral("xesam:url"), addressOf(m_face.filePath()));
     // A file that could not be opened has no length to tell.
     if (m_face.fileOpen())
         data.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(m_face.lengthMs()) * 1000);

@@ -1,6 +1,6 @@
 #include "RegularFile.h"
 
-#include <QFile>
+#include "FileNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,7 +54,7 @@ FileError::FileError(Kind kind, const std::string& what)
 
 RegularFile::RegularFile(const QString& path, IfMissing ifMissing)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = bytesOfName(path);
     if (name.isEmpty())
         throw FileError(FileError::Kind::Missing, "no file name was given");
     // Asked first, so that a device is never opened at all: opening some has

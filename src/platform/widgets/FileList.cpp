@@ -1,23 +1,19 @@
 #include "FileList.h"
 
+#include "FileNames.h"
+#include "FolderEntries.h"
 #include "NaturalOrder.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <stdexcept>
 
-#include <sys/stat.h>
-
 namespace {
 
-bool isRegularFile(const QString& path)
-{
-    struct stat target {};
-    return ::stat(QFile::encodeName(path).constData(), &target) == 0 && S_ISREG(target.st_mode);
-}
+// The entry's name as the system gave it, beside the text shown.
+constexpr int NameRole = Qt::UserRole;
 
 }  // namespace
 
@@ -25,16 +21,22 @@ QStringList matchingFiles(const QString& folder, const QString& pattern, qsizety
 {
     if (folder.isEmpty())
         return {};
-    const QDir dir(QDir::fromNativeSeparators(folder));
-    const QStringList filters = pattern.split(u';', Qt::SkipEmptyParts);
-    QStringList names = dir.entryList(filters, QDir::Files | QDir::Hidden, QDir::NoSort);
-    // Qt counts a link to a device or a FIFO as a file; played, such an entry
-    // would block the window or never end.
-    names.removeIf([&dir](const QString& name) { return !isRegularFile(dir.filePath(name)); });
+    QStringList names;
+    // Regular files only: played, a device or a FIFO would block the window or never end.
+    for (const FolderEntry& entry : folderEntries(folder))
+        if (entry.isRegularFile && matchesPattern(pattern, entry.name))
+            names << entry.name;
     std::sort(names.begin(), names.end(), naturalLess);
     if (names.size() > maxCount)
         names.resize(maxCount);
     return names;
+}
+
+// The wildcards see the name as it reads: the pattern's characters are all
+// valid, and a regular expression takes no byte that fits nothing.
+bool matchesPattern(const QString& pattern, const QString& name)
+{
+    return QDir::match(pattern.split(u';', Qt::SkipEmptyParts), shownName(name));
 }
 
 FileList::FileList(QWidget* parent) : QListWidget(parent)
@@ -62,7 +64,10 @@ void FileList::setPath(const QString& folder)
 {
     m_path = folder;
     clear();
-    addItems(matchingFiles(m_path, m_pattern, MaxEntries));
+    for (const QString& name : matchingFiles(m_path, m_pattern, MaxEntries)) {
+        auto* item = new QListWidgetItem(shownName(name), this);
+        item->setData(NameRole, name);
+    }
 }
 
 std::int16_t FileList::listCount() const
@@ -91,7 +96,7 @@ void FileList::setListIndex(std::int16_t index)
 QString FileList::entry(std::int16_t index) const
 {
     const QListWidgetItem* it = item(index);
-    return it ? it->text() : QString();
+    return it ? it->data(NameRole).toString() : QString();
 }
 
 QString FileList::fileName() const

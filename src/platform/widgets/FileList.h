@@ -6,12 +6,16 @@
 #include <cstdint>
 
 // The bare names of the files in folder that match pattern (wildcards,
-// several separated by ";", letter case ignored), in natural order. Regular
-// files only; symbolic links count as their targets, broken ones not at all.
-// At most maxCount names, the first in that order.
+// several separated by ";", letter case ignored), in natural order, each as
+// the system gives it (FileNames.h). Regular files only; symbolic links count
+// as their targets, broken ones not at all. At most maxCount names, the first
+// in that order.
 QStringList matchingFiles(const QString& folder, const QString& pattern, qsizetype maxCount);
+// Whether a file's bare name matches pattern, as the list matches its files.
+bool matchesPattern(const QString& pattern, const QString& name);
 
-// The names of the files of one folder that match a pattern. Entries are
+// The names of the files of one folder that match a pattern, each shown as
+// well as it can be read and given by its real bytes. Entries are
 // counted and indexed in 16 bits, so the list holds at most 32767 of them.
 // A selection made by the user, with the mouse or the keyboard, raises
 // userSelected(); one made by setListIndex() raises nothing. The user moves
@@ -36,6 +40,7 @@ public:
     std::int16_t listIndex() const;
     // Selects an entry, or nothing for -1; throws std::out_of_range otherwise.
     void setListIndex(std::int16_t index);
+    // The entry's name by its bytes (FileNames.h), as the folder holds it.
     QString entry(std::int16_t index) const;
     // The selected entry's name; empty when none is selected.
     QString fileName() const;

@@ -1,5 +1,7 @@
 #include "FolderList.h"
 
+#include "FileNames.h"
+#include "FolderEntries.h"
 #include "NaturalOrder.h"
 #include "icons/folder-closed.xpm"
 #include "icons/folder-open.xpm"
@@ -15,14 +17,11 @@ namespace {
 
 constexpr int PathRole = Qt::UserRole;
 
+// Asked of the system by the folder's bytes: Qt would ask about another name
+// where it is not valid UTF-8.
 bool canList(const QString& folder)
 {
-    const QFileInfo info(folder);
-#ifdef Q_OS_WIN
-    return info.isDir() && info.isReadable();
-#else
-    return info.isDir() && info.isReadable() && info.isExecutable();
-#endif
+    return isListableFolder(folder);
 }
 
 QString native(const QString& path)
@@ -37,15 +36,19 @@ QString absoluteNative(const QString& path)
     return native(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
 }
 
-// The folder and all above it, the root first.
+// The folder and all above it, the root first; worked out from the path
+// alone, which the system has already accepted.
 QStringList chainOf(const QString& folder)
 {
     QStringList chain;
-    QDir dir(QDir::fromNativeSeparators(folder));
-    chain.prepend(native(dir.absolutePath()));
-    while (dir.cdUp())
-        chain.prepend(native(dir.absolutePath()));
-    return chain;
+    QString current = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    for (;;) {
+        chain.prepend(native(current));
+        const QString parent = QFileInfo(current).path();
+        if (parent == current || parent.isEmpty() || parent == QLatin1String("."))
+            return chain;
+        current = parent;
+    }
 }
 
 QString nameOf(const QString& folder)
@@ -125,20 +128,24 @@ void FolderList::fill()
 
     const QStringList chain = chainOf(m_path);
     for (qsizetype depth = 0; depth < chain.size(); ++depth) {
-        auto* item = new QListWidgetItem(m_openIcon, indentStep.repeated(depth) + nameOf(chain[depth]), this);
+        auto* item =
+            new QListWidgetItem(m_openIcon, indentStep.repeated(depth) + shownName(nameOf(chain[depth])), this);
         item->setData(PathRole, chain[depth]);
     }
     setCurrentRow(static_cast<int>(chain.size()) - 1);
 
-    const QDir dir(QDir::fromNativeSeparators(m_path));
-    QStringList subfolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    QStringList subfolders;
+    for (const FolderEntry& entry : folderEntries(m_path))
+        if (entry.isFolder && !entry.name.startsWith(QLatin1Char('.')))
+            subfolders << entry.name;
     std::sort(subfolders.begin(), subfolders.end(), naturalLess);
+    const QDir dir(QDir::fromNativeSeparators(m_path));
     const QString indent = indentStep.repeated(chain.size());
     for (const QString& name : subfolders) {
         const QString folder = native(dir.filePath(name));
         if (!canList(folder))
             continue;
-        auto* item = new QListWidgetItem(m_closedIcon, indent + name, this);
+        auto* item = new QListWidgetItem(m_closedIcon, indent + shownName(name), this);
         item->setData(PathRole, folder);
     }
 }

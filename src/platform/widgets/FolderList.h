@@ -15,8 +15,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The current folder's ancestors and its subfolders (hidden ones left out);
-// the user opens one by double-click or Enter. It starts with an empty path,
+// The current folder's ancestors and its subfolders (hidden ones left out),
+// each shown as well as its name can be read while its path keeps the name's
+// bytes (FileNames.h); the user opens one by double-click or Enter. It starts with an empty path,
 // so that the first path set always counts as a change. pathChanged() is
 // raised on every change of the path, by the user or by setPath(), and a
 // handler connected directly runs before setPath() returns.

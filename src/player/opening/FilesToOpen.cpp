@@ -1,5 +1,7 @@
 #include "FilesToOpen.h"
 
+#include "FileNames.h"
+
 #include <QDir>
 #include <QRegularExpression>
 
@@ -21,10 +23,25 @@ QString localFileOf(const QUrl& url)
         return {};
     if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
         return {};
-    const QString path = url.path();
+    const QString path = nameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
         return {};
     return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+// Escaped as a path's characters are (RFC 3986), "/" kept.
+QString addressOf(const QString& file)
+{
+    const QByteArray path = bytesOfName(QDir::fromNativeSeparators(file));
+    return QStringLiteral("file://") + QString::fromLatin1(path.toPercentEncoding("/!$&'()*+,;=:@"));
+}
+
+QStringList argumentsOf(int argc, const char* const argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << nameFromBytes(argv[i]);
+    return arguments;
 }
 
 QStringList filesFromArguments(const QStringList& arguments, const QString& workingFolder)

@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "FileNames.h"
 #include "FileReplacement.h"
 #include "IntegerRules.h"
 #include "NumberText.h"
@@ -65,7 +66,8 @@ bool restoreFolder(SettingsHost& host, SettingsLineReader& lines)
     const std::optional<QByteArray> line = lines.nextLine();
     if (!line)
         return false;
-    const QString folder = QString::fromLocal8Bit(*line);
+    // By its bytes, so that a folder whose name is not valid UTF-8 comes back.
+    const QString folder = nameFromBytes(*line);
     try {
         host.setDrive(host.driveOf(folder));
         host.setFolder(folder);
@@ -170,7 +172,10 @@ QByteArray settingsText(const SettingsHost& host)
     const auto addLine = [&text](const QByteArray& line) { text += line + "\r\n"; };
     addLine(QByteArray::fromStdString(numberText(static_cast<float>(host.windowLeft()))));
     addLine(QByteArray::fromStdString(numberText(static_cast<float>(host.windowTop()))));
-    addLine(folderThatReadsBack(host.folder()).toLocal8Bit());
+    // The folder's own bytes: for a valid name the same line as ever, so that
+    // older copies read it; for another its bytes, which older copies refuse
+    // and fall back from.
+    addLine(bytesOfName(folderThatReadsBack(host.folder())));
     addLine(host.repeatFlag() == -1 ? "1" : "0");
     addLine(host.randomFlag() == -1 ? "1" : "0");
     return text;

@@ -3,6 +3,7 @@
 #include "AutoSizeLabel.h"
 #include "DriveList.h"
 #include "FileList.h"
+#include "FolderEntries.h"
 #include "FolderList.h"
 #include "SequencerDevice.h"
 #include "frmMAIN.h"
@@ -148,14 +149,16 @@ void PlayerFace::setPlayMode(PlayMode mode, bool on)
 
 bool PlayerFace::openFile(const QString& path)
 {
-    const QFileInfo file(path);
-    if (!file.isFile())
+    // The path and its parts are taken apart as text: the system is asked
+    // only by the name's bytes, which the path keeps (FileNames.h).
+    if (!isRegularFile(path))
         return false;
+    const QFileInfo file(path);
     const QString folder = QDir::toNativeSeparators(QDir::cleanPath(file.absolutePath()));
     const QString name = file.fileName();
-    if (!QDir::match(m_window.listFILE->pattern(), name))
+    if (!matchesPattern(m_window.listFILE->pattern(), name))
         return false;
-    if (!QFileInfo(folder).isReadable())
+    if (!isListableFolder(folder))
         return false;
 
     if (m_window.listDIR->path() != folder) {

@@ -3,6 +3,7 @@
 #include "AutoSizeLabel.h"
 #include "DriveList.h"
 #include "FileList.h"
+#include "FileNames.h"
 #include "FolderList.h"
 #include "FormPlacement.h"
 #include "GothicFont.h"
@@ -283,7 +284,7 @@ bool frmMAIN::OpenPlay()
 
 void frmMAIN::SetUpTitle(const QString& reason)
 {
-    lblFILENAME->setCaption(listFILE->fileName());
+    lblFILENAME->setCaption(shownName(listFILE->fileName()));
     const QString caption = lblFILENAME->caption();
     // Every entry ends in one of the pattern's extensions, so its last full stop begins it.
     lblFILENAME->setCaption(caption.left(caption.lastIndexOf(QLatin1Char('.'))) + reason);

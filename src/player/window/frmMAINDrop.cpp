@@ -4,7 +4,6 @@
 #include "FileList.h"
 #include "PlayerFace.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,7 +19,7 @@ QStringList filesOf(const QMimeData* data, const QString& pattern)
         return files;
     for (const QUrl& url : data->urls()) {
         const QString file = localFileOf(url);
-        if (!file.isEmpty() && QDir::match(pattern, QFileInfo(file).fileName()))
+        if (!file.isEmpty() && matchesPattern(pattern, QFileInfo(file).fileName()))
             files << file;
     }
     return files;

@@ -1,6 +1,9 @@
 #include "PlayerHarness.h"
 
+#include "AutoSizeLabel.h"
+#include "ByteNames.h"
 #include "DriveList.h"
+#include "FileNames.h"
 #include "FileList.h"
 #include "FolderList.h"
 #include "PictureBox.h"
@@ -30,6 +33,7 @@ private slots:
     void folderChangeReadsFilesBeforeStoppingAndEmptiesMarks();
     void folderChangeWhileStoppedRunsTheSameSteps();
     void everyMidiExtensionInAnyCaseIsListedAndPlays();
+    void namesThatAreNotUtf8AreListedShownAndPlayed();
     void emptyFolderGivesEmptyListAndIdleButton();
     void readableDriveMovesFolderAndStops();
     void unreadableDriveGivesOneMessageAndReturns();
@@ -126,6 +130,42 @@ void TestBrowsing::everyMidiExtensionInAnyCaseIsListedAndPlays()
         QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
         QCOMPARE(ui.comMAIN->text(), QString("Stop"));
     }
+}
+
+void TestBrowsing::namesThatAreNotUtf8AreListedShownAndPlayed()
+{
+    const QByteArray program = QFile::encodeName(h->programDir.path());
+    const RemovedByBytes removed(program);
+    makeFolderByBytes(program + '/' + Latin1Name);
+    writeFileByBytes(program + '/' + Latin1Name + '/' + ShiftJisName + ".mid", ScaleFile.bytes);
+    writeFileByBytes(program + '/' + Latin1Name + ".kar", ScaleFile.bytes);
+    h->start();
+    const WindowControls ui = h->controls();
+    const QString R(QChar(0xFFFD));
+
+    QCOMPARE(ui.listFILE->listCount(), std::int16_t{1});
+    QCOMPARE(ui.listFILE->item(0)->text(), "Caf" + R + ".kar");
+    QCOMPARE(bytesOfName(ui.listFILE->entry(0)), Latin1Name + ".kar");
+    QTest::mouseClick(ui.listFILE->viewport(), Qt::LeftButton, {},
+                      ui.listFILE->visualItemRect(ui.listFILE->item(0)).center());
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(bytesOfName(h->device->fileName()), program + '/' + Latin1Name + ".kar");
+    QCOMPARE(ui.lblFILENAME->caption(), "Caf" + R);
+
+    // The folder is offered under the name as it reads, and opened by its bytes.
+    const QList<QListWidgetItem*> shown = ui.listDIR->findItems("Caf" + R, Qt::MatchEndsWith);
+    QCOMPARE(shown.size(), 1);
+    ui.listDIR->setCurrentItem(shown.first());
+    QTest::keyClick(ui.listDIR, Qt::Key_Return);
+    QCOMPARE(bytesOfName(ui.listDIR->path()), program + '/' + Latin1Name);
+    QCOMPARE(ui.listDIR->currentItem()->text().trimmed(), "Caf" + R);
+    QCOMPARE(ui.comMAIN->text(), QString("Play"));
+    QCOMPARE(ui.listFILE->listCount(), std::int16_t{1});
+    QCOMPARE(ui.listFILE->item(0)->text(), R + "~" + R + "f" + R + "B.mid");
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(bytesOfName(h->device->fileName()), program + '/' + Latin1Name + '/' + ShiftJisName + ".mid");
+    QCOMPARE(ui.lblFILENAME->caption(), R + "~" + R + "f" + R + "B");
 }
 
 void TestBrowsing::emptyFolderGivesEmptyListAndIdleButton()

@@ -1,6 +1,8 @@
 #include "PlayerHarness.h"
 
 #include "AutoSizeLabel.h"
+#include "ByteNames.h"
+#include "FileNames.h"
 #include "FilesToOpen.h"
 #include "FolderList.h"
 #include "PlayerFace.h"
@@ -28,6 +30,8 @@ private slots:
 
     void firstPlayableOfSeveralFilesPlays_data();
     void firstPlayableOfSeveralFilesPlays();
+    void namesThatAreNotUtf8OpenByTheirBytes_data();
+    void namesThatAreNotUtf8OpenByTheirBytes();
 
 private:
     // A drag of the given addresses, %1 standing for the program's folder as a URL.
@@ -219,6 +223,58 @@ void TestOpenFromOutside::firstPlayableOfSeveralFilesPlays()
     QCOMPARE(QFileInfo(h.device->fileName()).fileName(), playing);
     QCOMPARE(h.device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h.device->position(), 0);
+}
+
+void TestOpenFromOutside::namesThatAreNotUtf8OpenByTheirBytes_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a path on the command line") << "path";
+    QTest::newRow("an address on the command line") << "address";
+    QTest::newRow("a drop") << "drop";
+}
+
+// A Latin-1 folder holding a Shift-JIS file, beside the same names as Qt would
+// read them, which must not be opened in their place.
+void TestOpenFromOutside::namesThatAreNotUtf8OpenByTheirBytes()
+{
+    QFETCH(QString, how);
+    PlayerHarness h;
+    const QByteArray program = QFile::encodeName(h.programDir.path());
+    const RemovedByBytes removed(program);
+    const QByteArray folder = program + '/' + Latin1Name;
+    const QByteArray file = folder + '/' + ShiftJisName + ".mid";
+    makeFolderByBytes(folder);
+    writeFileByBytes(file, ScaleFile.bytes);
+    h.addFile(ScaleFile, QString::fromUtf8(Latin1Name + ".mid"));
+    h.start();
+    const WindowControls ui = h.controls();
+
+    const QByteArray address = "file://" + file.toPercentEncoding("/");
+    QCOMPARE(addressOf(nameFromBytes(file)), QString::fromLatin1(address));
+    const QByteArray argument = how == "path" ? file : address;
+    const char* const argv[] = {"orvalle", argument.constData()};
+    const QStringList files = filesFromArguments(argumentsOf(2, argv), h.programDir.path());
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(bytesOfName(files.first()), file);
+    if (how == "drop") {
+        auto data = std::make_unique<QMimeData>();
+        data->setData("text/uri-list", address + "\r\n");
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QCoreApplication::sendEvent(h.window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        QCoreApplication::sendEvent(h.window.get(), &drop);
+        QVERIFY(drop.isAccepted());
+    } else {
+        QVERIFY(h.window->face().openFirstPlayable(files));
+    }
+
+    QCOMPARE(bytesOfName(ui.listDIR->path()), folder);
+    QCOMPARE(bytesOfName(ui.listFILE->fileName()), ShiftJisName + ".mid");
+    QCOMPARE(bytesOfName(h.device->fileName()), file);
+    QCOMPARE(h.device->mode(), SequencerDevice::ModePlaying);
 }
 
 QTEST_MAIN(TestOpenFromOutside)

@@ -1,4 +1,6 @@
+#include "ByteNames.h"
 #include "CountingMessages.h"
+#include "FileNames.h"
 #include "FileList.h"
 #include "FixedVolumes.h"
 #include "FolderList.h"
@@ -32,6 +34,7 @@ private slots:
     void minimizedAtCloseWritesTheNormalPosition();
     void failedSaveKeepsTheOldFileAndTheWindowCloses();
     void programFolderNamedWithLineBreaksReadsBackAsItsParent();
+    void folderNamedByBytesThatAreNotUtf8ComesBack();
     void startRemovesWhatAKilledSaveLeft();
     void windowIsPlacedByItsOuterFrame_data();
     void windowIsPlacedByItsOuterFrame();
@@ -210,6 +213,30 @@ void TestSettingsWindow::programFolderNamedWithLineBreaksReadsBackAsItsParent()
     QCOMPARE(ui.listDIR->path(), m_dir->path());
     QVERIFY(!ui.chkTrick[0]->isChecked());
     QVERIFY(!ui.chkTrick[1]->isChecked());
+}
+
+// The line holds the folder's own bytes, as it holds a valid name's.
+void TestSettingsWindow::folderNamedByBytesThatAreNotUtf8ComesBack()
+{
+    const RemovedByBytes removed(QFile::encodeName(m_dir->path()));
+    const QByteArray folder = QFile::encodeName(m_dir->path()) + '/' + ShiftJisName;
+    makeFolderByBytes(folder);
+    writeFileByBytes(folder + "/a.mid", ShiftJisName);
+    {
+        const auto window = start();
+        const WindowControls ui(*window);
+        window->show();
+        window->move(100, 50);
+        ui.listDIR->setPath(nameFromBytes(folder));
+        QCOMPARE(bytesOfName(ui.listDIR->path()), folder);
+        QVERIFY(window->close());
+    }
+    QCOMPARE(settingsBytes(), " 1500\r\n 750\r\n" + folder + "\r\n0\r\n0\r\n");
+
+    const auto window = start();
+    const WindowControls ui(*window);
+    QCOMPARE(bytesOfName(ui.listDIR->path()), folder);
+    QCOMPARE(ui.listFILE->listCount(), std::int16_t(1));
 }
 
 void TestSettingsWindow::startRemovesWhatAKilledSaveLeft()
