@@ -38,6 +38,7 @@
     F(fluid_synth_pitch_bend)           \
     F(fluid_synth_sysex)                \
     F(fluid_synth_get_gain)             \
+    F(fluid_synth_get_active_voice_count) \
     F(fluid_synth_set_gain)             \
     F(fluid_synth_set_channel_type)     \
     F(fluid_synth_bank_select)          \

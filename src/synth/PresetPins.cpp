@@ -5,6 +5,28 @@
 #include "SoundfontReads.h"
 
 #include <algorithm>
+#include <array>
+
+namespace {
+
+// FluidSynth frees a soundfont only once no voice holds its samples; otherwise it frees it later
+// from a timer thread of its own, which it never joins: a thread's stack left behind at every
+// song, and a thread that frees the soundfont while this one loads the next. So the voices
+// still sounding (the release tails a reset leaves) are cut, and rendered into nothing until
+// they have ended, which takes a block.
+void endVoices(FluidSynthHandles& fluid)
+{
+    const FluidSynthLibrary& api = fluid.api;
+    constexpr int Frames = 64;
+    constexpr int MostBlocks = 4;
+    std::array<float, Frames> left{};
+    std::array<float, Frames> right{};
+    api.fluid_synth_all_sounds_off(fluid.synth, -1);
+    for (int block = 0; block < MostBlocks && api.fluid_synth_get_active_voice_count(fluid.synth) > 0; ++block)
+        api.fluid_synth_write_float(fluid.synth, Frames, left.data(), 0, 1, right.data(), 0, 1);
+}
+
+}  // namespace
 
 bool PresetPins::hold(FluidSynthHandles& fluid, const SongPrograms& programs, const std::function<bool()>& cancelled)
 {
@@ -42,6 +64,7 @@ bool PresetPins::hold(FluidSynthHandles& fluid, const SongPrograms& programs, co
     if (previous != FLUID_FAILED) {
         for (const ProgramChoice& preset : m_held)
             api.fluid_synth_unpin_preset(fluid.synth, previous, preset.bank, preset.program);
+        endVoices(fluid);
         api.fluid_synth_sfunload(fluid.synth, previous, 0);
     }
     pin(false);

@@ -17,7 +17,8 @@ public:
     // fallbacks), and of these only the zones for the keys the song plays with them. Then pins
     // its presets, loading their samples; FluidSynth's sample cache keeps those the previous
     // soundfont held and this one needs. Stops between two presets once `cancelled` says so,
-    // keeping what it has pinned by then; returns false then.
+    // keeping what it has pinned by then; returns false then. What still sounds of the
+    // previous soundfont is cut, so that it goes at once.
     bool hold(FluidSynthHandles& fluid, const SongPrograms& programs, const std::function<bool()>& cancelled);
 
     // The presets held, as (bank, program), sorted.
