@@ -11,10 +11,7 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <exception>
 #include <optional>
@@ -146,14 +143,15 @@ std::optional<QByteArray> settingsFileStart(const QString& path)
     }
 }
 
-// A CR or an LF inside the folder would end its line early and make the
-// rest of the name read as the lines after it, so such a folder is saved as
-// its nearest ancestor whose name holds neither: the next start then shows a
-// real folder near it, and every other line reads back as it was written.
+// A CR inside the folder would end its line early and make the rest of the
+// name read as the lines after it, so such a folder is saved as its nearest
+// ancestor whose name holds none: the next start then shows a real folder
+// near it, and every other line reads back as it was written. A line feed
+// ends no line of this file and is kept.
 QString folderThatReadsBack(const QString& folder)
 {
     const QString path = QDir::fromNativeSeparators(folder);
-    const qsizetype firstBreak = path.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    const qsizetype firstBreak = path.indexOf(u'\r');
     if (firstBreak < 0)
         return folder;
     const qsizetype separator = path.lastIndexOf(u'/', firstBreak);
@@ -199,20 +197,13 @@ void restoreSettings(SettingsHost& host, const QString& path)
         showProgramFolder(host);
 }
 
-bool saveSettings(const SettingsHost& host, const QString& path)
+FileSave saveSettings(const SettingsHost& host, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return replaceFile(path, settingsText(host));
+    return saveFile(path, settingsText(host));
 }
 
 void removeUnfinishedSaves(const QString& path)
 {
-    const QFileInfo settings(path);
-    QDirIterator entries(settings.absolutePath(), {settings.fileName() + QStringLiteral(".*")},
-                         QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    while (entries.hasNext()) {
-        const QFileInfo entry = entries.nextFileInfo();
-        if (isUnfinishedReplacement(entry.fileName(), path) && entry.isFile() && !entry.isSymLink())
-            QFile::remove(entry.filePath());
-    }
+    removeUnfinishedReplacements(path);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileReplacement.h"
+
 #include <QString>
 
 class SettingsHost;
@@ -20,14 +22,15 @@ inline constexpr qint64 SettingsFileMaximumBytes = 8 * 1024;
 // regular file is read, never blocking, and never more than the cap.
 void restoreSettings(SettingsHost& host, const QString& path);
 
-// Replaces the file at path with the host's present settings. The new file
-// takes the old one's place only once it is completely written, so that a
-// failed save (a folder that cannot be written, a full disk) leaves the old
-// file whole; false then, and the settings of this run are lost.
-// A folder whose name holds a CR or an LF is saved as its nearest ancestor
-// without them, so that the file always reads back as it was written.
-bool saveSettings(const SettingsHost& host, const QString& path);
+// Saves the host's present settings to the file at path, as saveFile() saves
+// a file: a failed save (a folder that cannot be written, a full disk) leaves
+// the old file whole, and a name that leads where nothing may be written (a
+// device, a read-only file, another user's link) is left alone. The settings
+// of this run are then lost, and the result says why.
+// A folder whose name holds a CR is saved as its nearest ancestor without
+// one, so that the file always reads back as it was written.
+FileSave saveSettings(const SettingsHost& host, const QString& path);
 
 // Removes what a save cut short (the program killed during it) left beside
-// the file at path: the save's own temporary files, and nothing else.
+// the file the save writes: the save's own temporary files, and nothing else.
 void removeUnfinishedSaves(const QString& path);

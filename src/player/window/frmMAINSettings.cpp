@@ -9,6 +9,8 @@
 #include "SettingsLocation.h"
 #include "WindowFrame.h"
 
+#include <cstdio>
+
 // The window's position and size are those of its frame, in twips of the
 // screen; the restore runs before the window is first shown, so the frame is
 // the one the window manager is expected to give it. The lists refuse a drive
@@ -58,11 +60,14 @@ void frmMAIN::RestoreSettings()
 }
 
 // A save that fails loses this run's settings and nothing more: the old file
-// stays whole and the program ends as it would have.
+// stays whole and the program ends as it would have. The user is told why,
+// once, where a program started from a terminal or a session tells it.
 void frmMAIN::SaveSettings()
 {
     SettingsView view(*this);
-    saveSettings(view, settingsFile());
+    const FileSave saved = saveSettings(view, settingsFile());
+    if (!saved.written())
+        std::fprintf(stderr, "orvalle: the settings of this run are not kept: %s\n", qPrintable(saved.reason));
 }
 
 QString frmMAIN::settingsFile() const

@@ -35,6 +35,7 @@ private slots:
     void save_data();
     void save();
     void saveReplacesTheOldFile();
+    void saveThenRestoreGivesBackTheSettings_data();
     void saveThenRestoreGivesBackTheSettings();
     void failedWriteLeavesTheOldFileWhole();
     void saveWhereNoFolderCanBeMadeFails();
@@ -336,8 +337,9 @@ void TestSettingsFile::save_data()
         << 0.0 << 0.0 << "/music/inj\r\n1\r\n1" << 0 << 0 << QByteArray(" 0\r\n 0\r\n/music\r\n0\r\n0\r\n");
     QTest::newRow("a lone CR in a folder deeper down")
         << 0.0 << 0.0 << "/music/a\rb/c/d" << 0 << -1 << QByteArray(" 0\r\n 0\r\n/music\r\n0\r\n1\r\n");
-    QTest::newRow("an LF in the first folder leaves the root")
-        << 0.0 << 0.0 << "/a\nb/c" << -1 << 0 << QByteArray(" 0\r\n 0\r\n/\r\n1\r\n0\r\n");
+    QTest::newRow("an LF alone ends no line and is kept")
+        << 0.0 << 0.0 << "/a\nb/c\n"
+        << -1 << 0 << QByteArray(" 0\r\n 0\r\n/a\nb/c\n\r\n1\r\n0\r\n");
     QTest::newRow("folder in the system's narrow encoding")
         << 0.0 << 0.0 << QString::fromUtf8("/音楽/Café") << -1 << -1
         << QByteArray(" 0\r\n 0\r\n/\xe9\x9f\xb3\xe6\xa5\xbd/Caf\xc3\xa9\r\n1\r\n1\r\n");
@@ -359,7 +361,7 @@ void TestSettingsFile::save()
     host.flags[0] = std::int16_t(repeat);
     host.flags[1] = std::int16_t(random);
     const QString path = m_dir.filePath("Inital.dat");
-    QVERIFY(saveSettings(host, path));
+    QVERIFY(saveSettings(host, path).written());
     QCOMPARE(contents(path), bytes);
 }
 
@@ -368,22 +370,32 @@ void TestSettingsFile::saveReplacesTheOldFile()
     const QString path = writeSettings(QByteArray(1000, 'x'));
     FakeSettingsHost host;
     host.path = QStringLiteral("/music");
-    QVERIFY(saveSettings(host, path));
+    QVERIFY(saveSettings(host, path).written());
     QCOMPARE(contents(path), QByteArray(" 1920\r\n 1560\r\n/music\r\n0\r\n0\r\n"));
+}
+
+void TestSettingsFile::saveThenRestoreGivesBackTheSettings_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain folder") << "/media/usb/songs";
+    // Only a CR ends a line, so a name with line feeds was never one to give up.
+    QTest::newRow("folder named with line feeds") << "/media/usb/a\nb\n\n";
 }
 
 void TestSettingsFile::saveThenRestoreGivesBackTheSettings()
 {
+    QFETCH(QString, folder);
     FakeSettingsHost saved;
     saved.left = 3000;
     saved.top = 45;
-    saved.path = QStringLiteral("/media/usb/songs");
+    saved.path = folder;
     saved.flags[0] = -1;
     saved.flags[1] = -1;
     const QString path = m_dir.filePath("Inital.dat");
-    QVERIFY(saveSettings(saved, path));
+    QVERIFY(saveSettings(saved, path).written());
 
     FakeSettingsHost restored;
+    restored.folders.insert(folder);
     restoreSettings(restored, path);
     QCOMPARE(restored.left, saved.left);
     QCOMPARE(restored.top, saved.top);
@@ -408,7 +420,7 @@ void TestSettingsFile::failedWriteLeavesTheOldFileWhole()
     tiny.rlim_cur = 4;
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     QVERIFY(setrlimit(RLIMIT_FSIZE, &tiny) == 0);
-    const bool saved = saveSettings(host, path);
+    const bool saved = saveSettings(host, path).written();
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -421,7 +433,7 @@ void TestSettingsFile::saveWhereNoFolderCanBeMadeFails()
 {
     const QString plainFile = writeSettings("not a folder");
     FakeSettingsHost host;
-    QVERIFY(!saveSettings(host, plainFile + "/Inital.dat"));
+    QVERIFY(!saveSettings(host, plainFile + "/Inital.dat").written());
     QCOMPARE(contents(plainFile), QByteArray("not a folder"));
 }
 
@@ -456,11 +468,11 @@ void TestSettingsFile::saveKeepsThePermissionsOfTheFileItReplaces()
     const auto ownerAndGroup = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(path, ownerAndGroup));
     FakeSettingsHost host;
-    QVERIFY(saveSettings(host, path));
+    QVERIFY(saveSettings(host, path).written());
     QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerAndGroup);
 
     const QString fresh = m_dir.filePath("fresh/Inital.dat");
-    QVERIFY(saveSettings(host, fresh));
+    QVERIFY(saveSettings(host, fresh).written());
     QVERIFY(QFile::permissions(fresh).testFlag(QFileDevice::ReadOther));
     QCOMPARE(QDir(m_dir.path() + "/fresh").entryList(QDir::Files | QDir::Hidden), QStringList{"Inital.dat"});
 }

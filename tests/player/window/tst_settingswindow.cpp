@@ -16,9 +16,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QTemporaryFile>
+
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Player windows started one after another from the same program folder, on
 // a screen of 1024 x 768 pixels at 15 twips a pixel.
@@ -36,6 +42,8 @@ private slots:
     void programFolderNamedWithLineBreaksReadsBackAsItsParent();
     void folderNamedByBytesThatAreNotUtf8ComesBack();
     void startRemovesWhatAKilledSaveLeft();
+    void saveThatMayNotWriteSaysWhyOnce_data();
+    void saveThatMayNotWriteSaysWhyOnce();
     void windowIsPlacedByItsOuterFrame_data();
     void windowIsPlacedByItsOuterFrame();
 
@@ -61,6 +69,23 @@ public:
 private:
     QMargins m_frame;
 };
+
+// What the process writes to its standard error while call runs.
+QByteArray standardErrorOf(const std::function<void()>& call)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        qFatal("no file to capture standard error in");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(capture.handle(), STDERR_FILENO);
+    call();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
 
 } // namespace
 
@@ -251,6 +276,55 @@ void TestSettingsWindow::startRemovesWhatAKilledSaveLeft()
     const WindowControls ui(*window);
     QVERIFY(ui.chkTrick[0]->isChecked());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Inital.dat"});
+}
+
+// The one line of the closing, for a user who started the program from a
+// terminal; the file stays what it was, inode and all.
+void TestSettingsWindow::saveThatMayNotWriteSaysWhyOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a FIFO") << "fifo"
+                            << "Inital.dat is a FIFO, not a regular file";
+    QTest::newRow("a read-only file") << "read-only"
+                                      << "Inital.dat is read-only";
+}
+
+void TestSettingsWindow::saveThatMayNotWriteSaysWhyOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QByteArray stored(" 1500\r\n 750\r\n/\r\n1\r\n0\r\n");
+    const QByteArray name = QFile::encodeName(settingsPath());
+    if (kind == "fifo") {
+        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+    } else {
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(stored), stored.size());
+        file.close();
+        QVERIFY(::chmod(name.constData(), 0444) == 0);
+    }
+    struct stat before { };
+    QVERIFY(::lstat(name.constData(), &before) == 0);
+
+    const auto window = start();
+    window->show();
+    window->move(300, 200);
+    bool closed = false;
+    const QByteArray said = standardErrorOf([&] { closed = window->close(); });
+
+    QVERIFY(closed);
+    QCOMPARE(said.count('\n'), 1);
+    QVERIFY2(said.startsWith("orvalle: the settings of this run are not kept: "), said.constData());
+    QVERIFY2(said.endsWith(QFile::encodeName(m_dir->path() + '/' + reason) + '\n'), said.constData());
+    struct stat after { };
+    QVERIFY(::lstat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    if (kind == "read-only")
+        QCOMPARE(settingsBytes(), stored);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"Inital.dat"});
 }
 
 // Under a window manager with a 20-pixel title bar the window was fitted and
