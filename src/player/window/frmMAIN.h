@@ -60,8 +60,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // A MIDI file dropped on the window plays as a click on it would.
+    // A MIDI file dropped on the window plays as a click on it would. The drop
+    // is taken as a copy, so the source keeps its file (frmMAINDrop.cpp).
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:

@@ -25,16 +25,46 @@ QStringList filesOf(const QMimeData* data, const QString& pattern)
     return files;
 }
 
+// A drop is taken as a copy, or as a link where the source offers no copy, never
+// as the move a file manager may propose: a source told that its file was moved
+// deletes it.
+Qt::DropAction actionTaken(const QDropEvent* event)
+{
+    const Qt::DropActions offered = event->possibleActions();
+    if (offered.testFlag(Qt::CopyAction))
+        return Qt::CopyAction;
+    if (offered.testFlag(Qt::LinkAction))
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
 }  // namespace
 
 void frmMAIN::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!filesOf(event->mimeData(), listFILE->pattern()).isEmpty())
-        event->acceptProposedAction();
+    dragMoveEvent(event);
+}
+
+// Every move over the window answers again; the source may change what it offers.
+void frmMAIN::dragMoveEvent(QDragMoveEvent* event)
+{
+    const Qt::DropAction action = actionTaken(event);
+    if (action == Qt::IgnoreAction || filesOf(event->mimeData(), listFILE->pattern()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
 }
 
 void frmMAIN::dropEvent(QDropEvent* event)
 {
-    if (face().openFirstPlayable(filesOf(event->mimeData(), listFILE->pattern())))
-        event->acceptProposedAction();
+    const Qt::DropAction action = actionTaken(event);
+    if (action != Qt::IgnoreAction && face().openFirstPlayable(filesOf(event->mimeData(), listFILE->pattern()))) {
+        event->setDropAction(action);
+        event->accept();
+        return;
+    }
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
 }

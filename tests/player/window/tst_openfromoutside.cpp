@@ -27,6 +27,8 @@ private slots:
     void droppedMidiFilePlaysAsAClickWould();
     void dragOfNoMidiFileIsRefused_data();
     void dragOfNoMidiFileIsRefused();
+    void dropIsTakenAsACopy_data();
+    void dropIsTakenAsACopy();
 
     void firstPlayableOfSeveralFilesPlays_data();
     void firstPlayableOfSeveralFilesPlays();
@@ -164,16 +166,22 @@ void TestOpenFromOutside::dragOfNoMidiFileIsRefused()
     w.listFILE_Click();
     h.output->renderMilliseconds(500);
 
+    // A file manager that offers a move: whatever it is told, it must not be a move.
+    const Qt::DropActions offered = Qt::MoveAction | Qt::CopyAction;
     std::unique_ptr<QMimeData> data(dragOf(uris, h.programDir.path()));
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(10, 10), offered, data.get(), Qt::LeftButton, Qt::ShiftModifier);
     enter.setAccepted(false);
     QCoreApplication::sendEvent(&w, &enter);
     QCOMPARE(enter.isAccepted(), entered);
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(10, 10), offered, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(drop.proposedAction(), Qt::MoveAction);
     drop.setAccepted(false);
     QCoreApplication::sendEvent(&w, &drop);
 
     QVERIFY(!drop.isAccepted());
+    // A drop whose drag was refused never reaches the window.
+    if (entered)
+        QCOMPARE(drop.dropAction(), Qt::IgnoreAction);
     QCOMPARE(ui.listFILE->fileName(), QString("a.mid"));
     QCOMPARE(h.device->mode(), SequencerDevice::ModePlaying);
     QCOMPARE(h.device->position(), 500);
@@ -275,6 +283,62 @@ void TestOpenFromOutside::namesThatAreNotUtf8OpenByTheirBytes()
     QCOMPARE(bytesOfName(ui.listFILE->fileName()), ShiftJisName + ".mid");
     QCOMPARE(bytesOfName(h.device->fileName()), file);
     QCOMPARE(h.device->mode(), SequencerDevice::ModePlaying);
+}
+
+// A source told that its file was moved deletes it: a file manager that proposes
+// a move (as many do for a drag within one disk) lost the file it dropped.
+void TestOpenFromOutside::dropIsTakenAsACopy_data()
+{
+    QTest::addColumn<Qt::DropActions>("offered");
+    QTest::addColumn<Qt::KeyboardModifiers>("keys");  // Shift proposes a move, Alt a link
+    QTest::addColumn<Qt::DropAction>("taken");
+
+    QTest::newRow("a copy offered") << Qt::DropActions(Qt::CopyAction) << Qt::KeyboardModifiers() << Qt::CopyAction;
+    QTest::newRow("a move proposed, a copy offered too") << (Qt::MoveAction | Qt::CopyAction | Qt::LinkAction)
+                                                         << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::CopyAction;
+    QTest::newRow("a move proposed, a link offered too")
+        << (Qt::MoveAction | Qt::LinkAction) << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::LinkAction;
+    QTest::newRow("a link proposed, a copy offered too")
+        << (Qt::CopyAction | Qt::LinkAction) << Qt::KeyboardModifiers(Qt::AltModifier) << Qt::CopyAction;
+    QTest::newRow("only a move offered") << Qt::DropActions(Qt::MoveAction) << Qt::KeyboardModifiers()
+                                         << Qt::IgnoreAction;
+}
+
+void TestOpenFromOutside::dropIsTakenAsACopy()
+{
+    QFETCH(Qt::DropActions, offered);
+    QFETCH(Qt::KeyboardModifiers, keys);
+    QFETCH(Qt::DropAction, taken);
+    PlayerHarness h;
+    h.addFile(ScaleFile, "a.mid");
+    h.addFile(ScaleFile, "b.mid");
+    h.start();
+    frmMAIN& w = *h.window;
+    const WindowControls ui(w);
+    const bool takes = taken != Qt::IgnoreAction;
+
+    std::unique_ptr<QMimeData> data(dragOf({"%1/b.mid"}, h.programDir.path()));
+    QDragEnterEvent enter(QPoint(10, 10), offered, data.get(), Qt::LeftButton, keys);
+    enter.setAccepted(false);
+    QCoreApplication::sendEvent(&w, &enter);
+    QCOMPARE(enter.isAccepted(), takes);
+    if (takes)
+        QCOMPARE(enter.dropAction(), taken);
+    QDragMoveEvent move(QPoint(20, 20), offered, data.get(), Qt::LeftButton, keys);
+    move.setAccepted(false);
+    QCoreApplication::sendEvent(&w, &move);
+    QCOMPARE(move.isAccepted(), takes);
+    if (takes)
+        QCOMPARE(move.dropAction(), taken);
+    QDropEvent drop(QPointF(20, 20), offered, data.get(), Qt::LeftButton, keys);
+    drop.setAccepted(false);
+    QCoreApplication::sendEvent(&w, &drop);
+
+    QCOMPARE(drop.isAccepted(), takes);
+    if (takes)
+        QCOMPARE(drop.dropAction(), taken);
+    QCOMPARE(ui.listFILE->fileName(), takes ? QString("b.mid") : QString());
+    QCOMPARE(h.device->mode(), takes ? SequencerDevice::ModePlaying : SequencerDevice::ModeNotOpen);
 }
 
 QTEST_MAIN(TestOpenFromOutside)
