@@ -5,8 +5,6 @@
 #include "MprisHandOver.h"
 #include "MprisService.h"
 #include "PlayerFace.h"
-#include "SequencerDevice.h"
-#include "SoundfontCheck.h"
 #include "TerminalCommands.h"
 #include "TerminationSignals.h"
 #include "frmMAIN.h"
@@ -27,25 +25,6 @@ namespace {
 // How long a second start waits for the running player to answer: it may
 // have been started a moment before and not be on the bus yet.
 constexpr int HandOverWaitMs = 3000;
-
-// The device with the soundfont of --soundfont, where it names one that can play; else the
-// one the window would make itself.
-PlayerEnvironment environmentFor(const CommandLine& command)
-{
-    PlayerEnvironment environment;
-    if (command.soundfont.isEmpty())
-        return environment;
-    const QString soundfont = QDir::current().absoluteFilePath(command.soundfont);
-    if (const QString problem = soundfontProblem(soundfont); !problem.isEmpty()) {
-        std::fprintf(stderr, "orvalle: cannot use the soundfont %s: %s; the default one plays\n",
-                     qPrintable(soundfont), qPrintable(problem));
-        return environment;
-    }
-    SequencerDevice::Options options;
-    options.soundfont = soundfont;
-    environment.device = std::make_unique<SequencerDevice>(options);
-    return environment;
-}
 
 }  // namespace
 
@@ -85,7 +64,10 @@ int main(int argc, char* argv[])
     icon.addPixmap(QPixmap(orvalle_16));
     QApplication::setWindowIcon(icon);
 
-    frmMAIN window(environmentFor(command));
+    PlayerEnvironment environment;
+    if (!command.soundfont.isEmpty())
+        environment.soundfont = QDir::current().absoluteFilePath(command.soundfont);
+    frmMAIN window(std::move(environment));
     // Only the instance that runs offers itself to the desktop's media
     // controls; without a session bus it runs without them.
     MprisService mediaControls(window.face());

@@ -1,6 +1,7 @@
 #include "PulseStream.h"
 
 #include "PulseLibrary.h"
+#include "PulseSinks.h"
 #include "WakeEvent.h"
 
 #include <unistd.h>
@@ -103,8 +104,7 @@ SoundStream::State PulseStream::state()
         return State::Failed;
     }
     switch (m_api.pa_stream_get_state(m_stream)) {
-    case PA_STREAM_READY:
-        return State::Ready;
+    case PA_STREAM_READY: followPreferredSink(); return State::Ready;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
         m_failed = true;
@@ -112,6 +112,22 @@ SoundStream::State PulseStream::state()
     default:
         return State::Starting;
     }
+}
+
+void PulseStream::followPreferredSink()
+{
+    const PulseSinkPreference preferred = preferredPulseSink();
+    if (preferred.changes == m_sinkChanges)
+        return;
+    m_sinkChanges = preferred.changes;
+    // A stream starts on the server's default sink and moves from there: one connected to a
+    // sink that is not there would fail, and the music would fall silent instead of playing on
+    // the default. A sink that goes away later sends the stream back to the default, as the
+    // server moves the streams of a sink it loses.
+    const char* sink = preferred.sink.empty() ? "@DEFAULT_SINK@" : preferred.sink.c_str();
+    if (pa_operation* operation = m_api.pa_context_move_sink_input_by_name(
+            m_context, m_api.pa_stream_get_index(m_stream), sink, nullptr, nullptr))
+        m_api.pa_operation_unref(operation);
 }
 
 int PulseStream::writableFrames()

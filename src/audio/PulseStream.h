@@ -2,6 +2,7 @@
 
 #include "SoundStream.h"
 
+#include <cstdint>
 #include <memory>
 
 struct PulseLibrary;
@@ -41,6 +42,8 @@ private:
     PulseStream(const PulseLibrary& api, const Setup& setup);
     bool start();
     bool openStream();
+    // Moves the stream to the sink preferred now, once for each change of it.
+    void followPreferredSink();
 
     const PulseLibrary& m_api;
     const Setup m_setup;
@@ -49,4 +52,5 @@ private:
     pa_stream* m_stream = nullptr;
     pa_io_event* m_wake = nullptr;
     bool m_failed = false;
+    std::uint64_t m_sinkChanges = 0;  // of the preference, the stream's sink follows
 };

@@ -31,26 +31,72 @@ std::int32_t errorOf(MidiFileError::Kind kind)
 SequencerDevice::SequencerDevice(QObject* parent) : SequencerDevice(Options{}, parent) {}
 
 SequencerDevice::SequencerDevice(Options options, QObject* parent)
-    : QObject(parent), m_output(std::move(options.output))
+    : QObject(parent), m_output(std::move(options.output)), m_soundfont(options.soundfont),
+      m_loadSoundfont(options.loadSoundfont)
 {
     if (!m_output)
         m_output = std::make_shared<SystemAudioOutput>();
-    // A song waits silent for its samples while the output fills its queue; once they are in,
-    // its start must not wait behind that silence.
-    m_synthesizer = std::make_unique<Synthesizer>(m_output->sampleRate(), options.soundfont, options.loadSoundfont,
-                                                  [output = m_output] { output->refresh(); });
-    m_engine = std::make_unique<PlaybackEngine>(*m_synthesizer, m_output->sampleRate(), [this](std::uint32_t generation) {
-        QMetaObject::invokeMethod(this, [this, generation] { deliverEnd(generation); }, Qt::QueuedConnection);
-    });
-    m_output->setActive(false);
-    m_output->attach(m_engine.get());
+    makeSynthesizer();
     m_endTimer.setSingleShot(true);
     m_endTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_endTimer, &QTimer::timeout, this, [this] { deliverEnd(m_playGeneration); });
     // FluidSynth and the soundfont load once this thread's events run, which in the program
     // is after its window has been shown: opening FluidSynth holds the run-time linker's lock,
     // which Qt needs while it builds and shows the window. An earlier Open starts them at once.
-    QMetaObject::invokeMethod(this, [this] { m_synthesizer->startLoading(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_synthesizer->startLoading(); }, Qt::QueuedConnection);
+}
+
+void SequencerDevice::makeSynthesizer()
+{
+    // A song waits silent for its samples while the output fills its queue; once they are in,
+    // its start must not wait behind that silence.
+    m_synthesizer = std::make_unique<Synthesizer>(m_output->sampleRate(), m_soundfont, m_loadSoundfont,
+                                                  [output = m_output] { output->refresh(); });
+    m_engine = std::make_unique<PlaybackEngine>(*m_synthesizer, m_output->sampleRate(), [this](std::uint32_t generation) {
+        QMetaObject::invokeMethod(this, [this, generation] { deliverEnd(generation); }, Qt::QueuedConnection);
+    });
+    m_engine->setVolume(static_cast<float>(m_volume));
+    m_output->setActive(false);
+    m_output->attach(m_engine.get());
+}
+
+void SequencerDevice::setSoundfont(const QString& soundfont)
+{
+    const bool wasOpen = m_open;
+    const bool playing = mode() == ModePlaying;
+    const bool paused = m_paused;
+    const std::int32_t place = position();
+    // The synthesizer with its soundfont is made anew, and with it the engine that plays into
+    // it: once the output has let go of the old engine, nothing renders with the old soundfont.
+    m_output->setActive(false);
+    m_output->attach(nullptr);
+    m_endTimer.stop();
+    m_engine.reset();
+    m_synthesizer.reset();
+    m_soundfont = soundfont;
+    makeSynthesizer();
+    m_synthesizer->startLoading();
+    m_open = false;
+    if (!wasOpen)
+        return;
+    // The file is read again and goes on from the place heard with the state in force there,
+    // as after a seek.
+    const std::int32_t asked = m_to;
+    open();
+    if (!m_open)
+        return;
+    if (playing)
+        play();
+    m_to = place;
+    seek();
+    m_to = asked;
+    m_paused = paused;
+}
+
+QString SequencerDevice::soundfont() const
+{
+    return m_soundfont;
 }
 
 SequencerDevice::~SequencerDevice()

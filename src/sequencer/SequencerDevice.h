@@ -72,6 +72,12 @@ public:
     // Blocks until the soundfont has loaded (or turned out to be missing) and the open file's
     // presets are in, so that it sounds from the next block; for tests and benchmarks.
     bool waitUntilReady(int timeoutMs);
+    // Plays with the soundfont at path from now on (empty: the system's default one): an open
+    // file goes on from the place heard, playing, paused or stopped as it was, once the new
+    // soundfont's samples for it are in. The soundfont is not checked here.
+    void setSoundfont(const QString& soundfont);
+    QString soundfont() const;  // as given; empty for the default
+
     // Whether the synthesizer has a soundfont to play from: false until it has loaded, and for
     // good where FluidSynth or the soundfont could not be loaded.
     bool audible() const;
@@ -82,6 +88,7 @@ signals:
     void SequencerNotify();
 
 private:
+    void makeSynthesizer();
     void open();
     void close();
     void stop();
@@ -96,6 +103,8 @@ private:
     std::int32_t heardPosition() const;
 
     std::shared_ptr<AudioOutput> m_output;
+    QString m_soundfont;
+    bool m_loadSoundfont = true;
     std::unique_ptr<Synthesizer> m_synthesizer;
     std::unique_ptr<PlaybackEngine> m_engine;
     QString m_deviceType;

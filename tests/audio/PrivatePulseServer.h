@@ -16,8 +16,9 @@
 #include <csignal>
 #include <vector>
 
-// A PulseAudio server of the test's own, with one null sink, in a runtime folder of its own,
-// so that tests running beside it on the machine meet neither it nor each other's.
+// A PulseAudio server of the test's own, with one null sink "test" (or the modules a test
+// gives it), in a runtime folder of its own, so that tests running beside it on the machine
+// meet neither it nor each other's.
 class PrivatePulseServer {
 public:
     static constexpr int Rate = 44100;
@@ -25,7 +26,7 @@ public:
     ~PrivatePulseServer() { stop(); }
 
     // Empty when it runs; else why it does not.
-    QString start()
+    QString start(const QStringList& modules = {QStringLiteral("module-null-sink sink_name=test rate=%1").arg(Rate)})
     {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
         if (program.isEmpty())
@@ -38,11 +39,14 @@ public:
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // A test that is killed takes its server with it.
         m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        m_server.start(program, {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
-                                 QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
-                                 QStringLiteral("--log-level=error"), QStringLiteral("-L"),
-                                 QStringLiteral("module-null-sink sink_name=test rate=%1").arg(Rate), QStringLiteral("-L"),
-                                 QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket())});
+        QStringList arguments{QStringLiteral("--daemonize=no"),      QStringLiteral("-n"),
+                              QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                              QStringLiteral("--log-target=stderr"), QStringLiteral("--log-level=error")};
+        for (const QString& module : modules)
+            arguments << QStringLiteral("-L") << module;
+        arguments << QStringLiteral("-L")
+                  << QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket());
+        m_server.start(program, arguments);
         if (!m_server.waitForStarted(5000))
             return QStringLiteral("pulseaudio does not start");
         // The socket appears once the server takes clients.
@@ -98,7 +102,11 @@ class MonitorRecording {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit MonitorRecording(const PrivatePulseServer& server) { m_process.setProcessEnvironment(server.environment()); }
+    explicit MonitorRecording(const PrivatePulseServer& server, const QString& source = QStringLiteral("test.monitor"))
+        : m_source(source)
+    {
+        m_process.setProcessEnvironment(server.environment());
+    }
     ~MonitorRecording()
     {
         m_process.kill();
@@ -111,9 +119,9 @@ public:
     {
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_process.start(QStringLiteral("parec"),
-                        {QStringLiteral("-d"), QStringLiteral("test.monitor"), QStringLiteral("--raw"),
-                         QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(PrivatePulseServer::Rate),
-                         QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10")});
+                        {QStringLiteral("-d"), m_source, QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+                         QStringLiteral("--rate=%1").arg(PrivatePulseServer::Rate), QStringLiteral("--channels=1"),
+                         QStringLiteral("--latency-msec=10")});
         if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(10000))
             return false;
         read();
@@ -150,6 +158,7 @@ public:
     }
 
 private:
+    QString m_source;
     QProcess m_process;
     QByteArray m_pending;
     std::vector<float> m_samples;

@@ -99,6 +99,8 @@ frmMAIN::frmMAIN(PlayerEnvironment environment, QWidget* parent)
     describeControls();
     connectEvents();
     Form_Load();
+    // Once the settings file's place is known, beside which the choices are kept.
+    buildSoundMenu();
 }
 
 frmMAIN::~frmMAIN() = default;

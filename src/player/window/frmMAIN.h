@@ -19,6 +19,7 @@ class PlayerFace;
 class QCheckBox;
 class QPushButton;
 class QTimer;
+class SoundMenu;
 
 // The player's one window: every control of the program, the player's state
 // and all its event handlers. Everything runs on the window's thread; a
@@ -36,6 +37,8 @@ public:
     // What callers outside the window use: the media controls, files handed
     // over from another start.
     PlayerFace& face() const { return *m_face; }
+    // The context menu: the soundfont, the output, the export, the About box.
+    SoundMenu& soundMenu() const { return *m_sound; }
 
     // The event handlers, each run by its control's event; a test that keeps
     // the clock runs the timer's and the device's itself.
@@ -99,6 +102,9 @@ private:
     // The tooltips and the names a screen reader reads (frmMAINDescription.cpp).
     void describeControls();
     void describePlaying();
+    // The context menu, which a right click, the Menu key or Shift+F10 opens anywhere on the
+    // window (frmMAINSound.cpp).
+    void buildSoundMenu();
     // The window as the settings file sees it (frmMAINSettings.cpp).
     class SettingsView;
 
@@ -122,4 +128,5 @@ private:
     // The title and reason of the entry that last could not be played, until
     // the player stops or plays something else.
     QString m_notPlayable;
+    SoundMenu* m_sound = nullptr;
 };
