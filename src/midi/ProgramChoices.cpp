@@ -1,8 +1,11 @@
 #include "ProgramChoices.h"
 
 #include "DrumRules.h"
+#include "ScaleTunings.h"
+#include "TuningControls.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,6 +19,57 @@ using DrumRules::FirstYamahaDrumBank;
 using DrumRules::Gm2DrumBank;
 using DrumRules::Gm2MelodyBank;
 using DrumRules::XgDrumBank;
+
+// The keys a note tuned to `semitones` (from key 0) may choose its sound by: the nearest, as a
+// synthesizer rounds it, and both neighbours where it lies between two.
+std::bitset<128> keysNear(double semitones)
+{
+    std::bitset<128> keys;
+    for (const double key : {std::trunc(semitones + 0.5), std::floor(semitones), std::ceil(semitones)})
+        if (key >= 0.0)
+            keys.set(static_cast<std::size_t>(std::min(key, 127.0)));
+    return keys;
+}
+
+// Where the channel plays a scale tuning, a melodic note sounds the sample of the key nearest
+// its tuned pitch, the channel's and the master tuning added: the keys played are these too.
+class TunedKeys {
+public:
+    void follow(const MidiEvent& event, std::span<const std::uint8_t> sysex)
+    {
+        const TuningControls::Change change = m_controls.follow(event, sysex);
+        m_scales.follow(event, sysex, change, m_controls);
+        if (change.reset)
+            m_generatorsTuned.reset();
+        if (change.channel >= 0 && (event.status & 0xF0) == 0xB0) {
+            const auto c = static_cast<std::size_t>(change.channel);
+            if (change.tuningGenerators)
+                m_generatorsTuned.set(c);
+            else if (event.data1 == 121)
+                m_generatorsTuned.reset(c);
+        }
+    }
+
+    std::bitset<128> keysFor(int channel, int key) const
+    {
+        std::bitset<128> keys;
+        keys.set(static_cast<std::size_t>(key));
+        const std::optional<double> pitch = m_scales.pitch(channel, key);
+        if (!pitch)
+            return keys;
+        // Tuned by a SoundFont NRPN, by an amount this does not follow.
+        if (m_generatorsTuned.test(static_cast<std::size_t>(channel)))
+            return keys.set();
+        const double cents = *pitch + 100.0 * (m_controls.coarseSemitones(channel) + m_controls.masterCoarseSemitones())
+            + m_controls.fineCents(channel) + m_controls.masterFineCents();
+        return keys | keysNear(cents / 100.0);
+    }
+
+private:
+    TuningControls m_controls;
+    ScaleTunings m_scales;
+    std::bitset<Channels> m_generatorsTuned;
+};
 
 }  // namespace
 
@@ -65,13 +119,16 @@ SongPrograms songPrograms(const MidiSong& song)
         bool operator==(const Marked&) const = default;
     };
     std::array<Marked, Channels> marked{};
+    TunedKeys tuned;
     for (const MidiEvent& event : song.events) {
         const auto channel = static_cast<std::size_t>(event.status & 0x0F);
         chooser = channel;
+        if ((event.status & 0xF0) == 0xB0 || event.status == 0xF0)
+            tuned.follow(event, song.sysexOf(event));
         switch (event.status & 0xF0) {
         case 0x90:
             if (event.data2 != 0)
-                played[channel].set(event.data1 & 0x7F);
+                played[channel] |= tuned.keysFor(static_cast<int>(channel), event.data1 & 0x7F);
             if (event.data2 != 0 && !programmed[channel]) {
                 programs.powerOnChannels.set(channel);
                 if (channel == DrumChannel)

@@ -25,7 +25,8 @@ struct SongPrograms {
     // than one less.
     std::vector<ProgramChoice> choices;
     // For each of the choices, the keys the song may play with it: those it plays on any
-    // channel that may select it.
+    // channel that may select it, and on a channel with a scale tuning the keys nearest the
+    // pitches they are tuned to.
     std::vector<std::bitset<128>> keys;
     // The channels that may sound before the song gives them a program, and so play the one
     // a reset gives them: 0 in bank 0, or in the percussion bank on channel 10.

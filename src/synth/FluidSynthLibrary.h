@@ -42,9 +42,9 @@
     F(fluid_synth_set_gain)             \
     F(fluid_synth_set_channel_type)     \
     F(fluid_synth_bank_select)          \
-    F(fluid_synth_activate_octave_tuning) \
-    F(fluid_synth_activate_tuning)      \
-    F(fluid_synth_deactivate_tuning)    \
+    F(fluid_synth_set_gen)              \
+    F(fluid_synth_pitch_wheel_sens)     \
+    F(fluid_synth_set_portamento_mode)  \
     F(fluid_synth_write_float)
 
 struct FluidSynthLibrary {

@@ -4,16 +4,6 @@
 #include "SynthesizerReset.h"
 
 #include <algorithm>
-#include <iterator>
-
-namespace {
-
-// The tuning program the master tuning is kept in: the last, out of the way of the tunings a
-// song may bring of its own, which count up from the first.
-constexpr int MasterTuningBank = 127;
-constexpr int MasterTuningProgram = 127;
-
-}  // namespace
 
 void SynthesizerTarget::attach(FluidSynthHandles* fluid) noexcept
 {
@@ -44,6 +34,7 @@ void SynthesizerTarget::reset() noexcept
         // they are silenced after it; the effects' buffers it has cleared.
         resetSynthesizer(*m_fluid, m_powerOnChannels);
         m_fluid->api.fluid_synth_all_sounds_off(m_fluid->synth, -1);
+        glideOnEveryNote();
         m_translations.reset(*this);
     }
 }
@@ -55,9 +46,7 @@ void SynthesizerTarget::silence() noexcept
     const FluidSynthLibrary& api = m_fluid->api;
     fluid_synth_t* synth = m_fluid->synth;
     api.fluid_synth_all_sounds_off(synth, -1);
-    const int channels = api.fluid_synth_count_midi_channels(synth);
-    for (int channel = 0; channel < channels; ++channel)
-        api.fluid_synth_cc(synth, channel, 121, 0);
+    m_translations.resetControllers(*this);
 }
 
 void SynthesizerTarget::soundsOff() noexcept
@@ -72,7 +61,8 @@ void SynthesizerTarget::send(const MidiEvent& event, const MidiSong& song) noexc
         return;
     const FluidSynthLibrary& api = m_fluid->api;
     fluid_synth_t* synth = m_fluid->synth;
-    m_translations.translate(event, song, *this);
+    if (m_translations.translate(event, song, *this))
+        return;
     const int channel = event.status & 0x0F;
     switch (event.status & 0xF0) {
     case 0x80: api.fluid_synth_noteoff(synth, channel, event.data1); break;
@@ -97,21 +87,45 @@ void SynthesizerTarget::setMasterLevel(double share) noexcept
     applyVolume();
 }
 
-void SynthesizerTarget::setMasterTuning(double cents) noexcept
+void SynthesizerTarget::setChannelTuning(int channel, int semitones, double cents) noexcept
 {
+    // The channel's own generators, which FluidSynth adds to every voice of it and to the key
+    // a scale tuning sounds.
+    m_fluid->api.fluid_synth_set_gen(m_fluid->synth, channel, GEN_COARSETUNE, static_cast<float>(semitones));
+    m_fluid->api.fluid_synth_set_gen(m_fluid->synth, channel, GEN_FINETUNE, static_cast<float>(cents));
+}
+
+void SynthesizerTarget::setBendRange(int channel, int semitones) noexcept
+{
+    m_fluid->api.fluid_synth_pitch_wheel_sens(m_fluid->synth, channel, semitones);
+}
+
+void SynthesizerTarget::bendPitch(int channel, int value) noexcept
+{
+    m_fluid->api.fluid_synth_pitch_bend(m_fluid->synth, channel, value);
+}
+
+void SynthesizerTarget::resetControllers(int channel) noexcept
+{
+    m_fluid->api.fluid_synth_cc(m_fluid->synth, channel, 121, 0);
+}
+
+void SynthesizerTarget::resetSystem() noexcept
+{
+    // As FluidSynth resets for GM System On; the cut holds the power-on presets of a song that
+    // sends any of the resets.
+    m_fluid->api.fluid_synth_system_reset(m_fluid->synth);
+    glideOnEveryNote();
+}
+
+void SynthesizerTarget::glideOnEveryNote() noexcept
+{
+    // FluidSynth glides only between notes that overlap unless told otherwise; portamento
+    // glides from the note played before too.
     const FluidSynthLibrary& api = m_fluid->api;
-    fluid_synth_t* synth = m_fluid->synth;
-    const int channels = api.fluid_synth_count_midi_channels(synth);
-    if (cents == 0.0) {
-        for (int channel = 0; channel < channels; ++channel)
-            api.fluid_synth_deactivate_tuning(synth, channel, 1);
-        return;
-    }
-    double pitches[12];
-    std::fill(std::begin(pitches), std::end(pitches), cents);
-    api.fluid_synth_activate_octave_tuning(synth, MasterTuningBank, MasterTuningProgram, "master", pitches, 1);
+    const int channels = api.fluid_synth_count_midi_channels(m_fluid->synth);
     for (int channel = 0; channel < channels; ++channel)
-        api.fluid_synth_activate_tuning(synth, channel, MasterTuningBank, MasterTuningProgram, 1);
+        api.fluid_synth_set_portamento_mode(m_fluid->synth, channel, FLUID_CHANNEL_PORTAMENTO_MODE_EACH_NOTE);
 }
 
 void SynthesizerTarget::setDrumChannel(int channel, bool drums) noexcept

@@ -33,9 +33,14 @@ public:
 
 private:
     void applyVolume() noexcept;
+    void glideOnEveryNote() noexcept;
 
     void setMasterLevel(double share) noexcept override;
-    void setMasterTuning(double cents) noexcept override;
+    void setChannelTuning(int channel, int semitones, double cents) noexcept override;
+    void setBendRange(int channel, int semitones) noexcept override;
+    void bendPitch(int channel, int value) noexcept override;
+    void resetControllers(int channel) noexcept override;
+    void resetSystem() noexcept override;
     void setDrumChannel(int channel, bool drums) noexcept override;
     void selectProgram(int channel, int bank, int program) noexcept override;
 

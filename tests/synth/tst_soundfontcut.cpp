@@ -1,3 +1,4 @@
+#include "Corpus.h"
 #include "FluidSynthHandles.h"
 #include "MidiBytes.h"
 #include "MidiFileReader.h"
@@ -6,8 +7,11 @@
 #include "SoundfontBytes.h"
 #include "SoundfontPresets.h"
 #include "SoundfontReads.h"
+#include "Soundfonts.h"
 #include "SynthesizerTarget.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,6 +98,38 @@ std::vector<float> render(FluidSynthHandles& fluid, const MidiSong& song, Note n
     return left;
 }
 
+// The whole song from a reset (or its first `seconds`), each event on its sample, as the device
+// plays it; left then right.
+std::vector<float> renderSong(FluidSynthHandles& fluid, const MidiSong& song, std::int64_t seconds = 3600)
+{
+    constexpr int Rate = 44100;
+    SynthesizerTarget target;
+    target.attach(&fluid);
+    target.setPowerOnChannels(songPrograms(song).powerOnChannels);
+    target.reset();
+    const auto frames =
+        static_cast<std::size_t>(std::min(song.endMicroseconds + 500'000, seconds * 1'000'000) * Rate / 1'000'000);
+    std::vector<float> left(frames);
+    std::vector<float> right(frames);
+    std::size_t done = 0;
+    const auto renderTo = [&](std::size_t frame) {
+        frame = std::min(frame, frames);
+        if (frame > done)
+            target.write(left.data() + done, right.data() + done, static_cast<int>(frame - done));
+        done = std::max(done, frame);
+    };
+    for (const MidiEvent& event : song.events) {
+        const auto frame = static_cast<std::size_t>(event.microseconds * Rate / 1'000'000);
+        if (frame >= frames)
+            break;
+        renderTo(frame);
+        target.send(event, song);
+    }
+    renderTo(frames);
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+
 float loudest(const std::vector<float>& samples)
 {
     float peak = 0.0f;
@@ -112,6 +148,10 @@ private slots:
     void initTestCase();
     void aSongsSoundfontPlaysItsNotesAsTheWholeOne_data();
     void aSongsSoundfontPlaysItsNotesAsTheWholeOne();
+    void aSongPlaysAsFromTheWholeSoundfont_data();
+    void aSongPlaysAsFromTheWholeSoundfont();
+    void everyFileOfTheCorpusPlaysAsFromTheWholeSoundfont_data();
+    void everyFileOfTheCorpusPlaysAsFromTheWholeSoundfont();
     void readsWhileRenderingAreCounted();
 
 private:
@@ -207,6 +247,108 @@ void SoundfontCutTest::aSongsSoundfontPlaysItsNotesAsTheWholeOne()
         QVERIFY(loudest(render(*wholeSynthesizer(), song, note)) > 0.001f);
         QCOMPARE(loudest(render(*songSynthesizer(), song, note)), 0.0f);
     }
+}
+
+// Octave tunings of one byte for every channel: the scale as the soundfont has it, and every
+// note 63 cents up.
+#define IN_TUNE "00F0147E7F0808037F7F 404040404040404040404040 F7"
+#define SHARP "00F0147E7F0808037F7F 7F7F7F7F7F7F7F7F7F7F7F7F F7"
+
+void SoundfontCutTest::aSongPlaysAsFromTheWholeSoundfont_data()
+{
+    QTest::addColumn<QByteArray>("events");
+    // The piano changes its sample at middle C (key 60).
+    QTest::newRow("master coarse tuning, with and without a scale tuning")
+        << QByteArray("00F0077F7F040400 42F7 00903A64 30803A00 " IN_TUNE " 00903A64 30803A00");
+    QTest::newRow("eight notes, master coarse tuning from 0 up in steps of two semitones") << QByteArray(
+        IN_TUNE " 00903264 30803200 00F0077F7F040400 42F7 00903264 30803200 00F0077F7F040400 44F7 00903264 30803200"
+                " 00F0077F7F040400 46F7 00903264 30803200 00F0077F7F040400 48F7 00903264 30803200"
+                " 00F0077F7F040400 4AF7 00903264 30803200 00F0077F7F040400 4CF7 00903264 30803200"
+                " 00F0077F7F040400 4EF7 00903264 30803200");
+    QTest::newRow("master fine tuning on a scale tuning")
+        << QByteArray(SHARP " 00F0077F7F040300 50F7 00903B64 30803B00");
+    QTest::newRow("channel coarse tuning, RPN 2, on a scale tuning")
+        << QByteArray(IN_TUNE " 00B06500 00B06402 00B00644 00903A64 30803A00");
+    QTest::newRow("channel fine tuning, RPN 1, on a scale tuning")
+        << QByteArray(SHARP " 00B06500 00B06401 00B00650 00903B64 30803B00");
+    QTest::newRow("octave tuning of two bytes, a semitone up")
+        << QByteArray("00F0207E7F0809037F7F 7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F F7 00903B64 30803B00");
+    QTest::newRow("single-note tuning, selected by RPN 3")
+        << QByteArray("00F00B7F7F0802 0001 32460000 F7 00B06500 00B06403 00B00600 00903264 30803200");
+    QTest::newRow("single-note tuning of a bank, selected by RPN 4 and 3")
+        << QByteArray("00F00C7E7F0807 010201 32460000 F7 00B06500 00B06404 00B00601 00B06403 00B00602"
+                      " 00903264 30803200");
+    QTest::newRow("a SoundFont NRPN's coarse tuning on a scale tuning")
+        << QByteArray(IN_TUNE " 00B06378 00B06233 00B02602 00B00640 00903A64 30803A00");
+    QTest::newRow("a scale tuning on the drums") << QByteArray(SHARP " 00B96500 00B96402 00B90642 00992464 30892400");
+}
+
+// The song plays through its own soundfont as through the whole one, sample for sample, and
+// every note sounds: the cut keeps the zones of the keys a tuning moves a note to.
+void SoundfontCutTest::aSongPlaysAsFromTheWholeSoundfont()
+{
+    QFETCH(QByteArray, events);
+    const MidiSong song = songOf(events.replace(' ', "").constData());
+    auto whole = openFluidSynth(44100, m_path);
+    QVERIFY(whole);
+    whole->soundfontId = whole->api.fluid_synth_sfload(whole->synth, m_path.toLocal8Bit().constData(), 0);
+    auto cut = openFluidSynth(44100, m_path);
+    PresetPins pins;
+    pins.hold(*cut, songPrograms(song), [] { return false; });
+    const std::vector<float> expected = renderSong(*whole, song);
+    const std::vector<float> heard = renderSong(*cut, song);
+    QCOMPARE(heard.size(), expected.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        differing += heard[i] != expected[i];
+    QCOMPARE(differing, std::size_t{0});
+    for (const MidiEvent& event : song.events) {
+        if ((event.status & 0xF0) != 0x90)
+            continue;
+        const auto first = static_cast<std::size_t>(event.microseconds * 44100 / 1'000'000);
+        const std::vector<float> note(heard.begin() + static_cast<std::ptrdiff_t>(first),
+                                      heard.begin() + static_cast<std::ptrdiff_t>(first + 2000));
+        QVERIFY2(loudest(note) > 0.001f, qPrintable(QStringLiteral("the note at %1 us").arg(event.microseconds)));
+    }
+}
+
+void SoundfontCutTest::everyFileOfTheCorpusPlaysAsFromTheWholeSoundfont_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const QString& folder : {QStringLiteral("good"), QStringLiteral("bad")}) {
+        const QDir dir(corpusFile(folder));
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(folder + "/" + name)) << dir.filePath(name);
+    }
+}
+
+// Of each file that plays, its first half minute: through its own soundfont as through the
+// whole one, sample for sample.
+void SoundfontCutTest::everyFileOfTheCorpusPlaysAsFromTheWholeSoundfont()
+{
+    QFETCH(QString, path);
+    MidiSong song;
+    try {
+        song = MidiFileReader::readFile(path);
+    } catch (const MidiFileError&) {
+        QSKIP("the file does not play");
+    }
+    const QString soundfont = smallSoundfont();
+    auto whole = openFluidSynth(44100, soundfont);
+    if (!whole)
+        QSKIP("no General MIDI soundfont is installed");
+    whole->soundfontId = whole->api.fluid_synth_sfload(whole->synth, whole->soundfontPath.c_str(), 0);
+    auto cut = openFluidSynth(44100, soundfont);
+    PresetPins pins;
+    pins.hold(*cut, songPrograms(song), [] { return false; });
+    constexpr std::int64_t Seconds = 30;
+    const std::vector<float> expected = renderSong(*whole, song, Seconds);
+    const std::vector<float> heard = renderSong(*cut, song, Seconds);
+    QCOMPARE(heard.size(), expected.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        differing += heard[i] != expected[i];
+    QCOMPARE(differing, std::size_t{0});
 }
 
 // The count the device's tests rely on to show that playing reads nothing: a soundfont opened
