@@ -3,7 +3,6 @@
 #include "MidiFileReader.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,8 +17,8 @@ struct ByteRange {
 
 // Reads the events of one track chunk in order, with their times in ticks from the track's
 // start. The track ends at End of Track or where its bytes run out, after its last complete
-// event; what may not be in a file at all throws a MidiFileError. Running status carries
-// across meta and system exclusive events, as the players people use read it.
+// event; what would play garbage throws a MidiFileError. Running status carries across meta,
+// system exclusive and system common and real-time events, as the players people use read it.
 //
 // Defined here, not in a source file of its own: the reader runs it for every event of a
 // file, twice, and it has to be inlined there to read at the speed of the disk.
@@ -137,13 +136,6 @@ private:
         damaged("a data byte comes where no running status is in force");
     }
 
-    [[gnu::noinline, noreturn]] static void illegalStatus(std::uint8_t status)
-    {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02X", status);
-        damaged(std::string("the status byte ") + hex + " may not appear in a file");
-    }
-
     // False where the bytes run out before the number ends.
     [[gnu::always_inline]] static bool variableLength(const std::uint8_t*& at, const std::uint8_t* end,
                                                       std::uint32_t& value)
@@ -183,8 +175,20 @@ private:
         else if (lead == 0xF0u || lead == 0xF7u)
             whole = sysexPacket(lead, at, kind);
         else
-            illegalStatus(lead);
+            whole = systemMessage(lead, at);
         return {at, whole ? kind : SystemEvent::CutShort};
+    }
+
+    // A system common or real-time message, which a file may not hold but some do: passed
+    // over with its data bytes (MIDI time code and song select one, song position two, the
+    // others none), as the players people use pass over it, running status kept.
+    bool systemMessage(std::uint8_t status, const std::uint8_t*& at) const
+    {
+        const std::size_t data = status == 0xF2u ? 2 : (status == 0xF1u || status == 0xF3u) ? 1 : 0;
+        if (data > static_cast<std::size_t>(m_end - at))
+            return false;
+        at += data;
+        return true;
     }
 
     // A length and as many bytes as it says; false where the track ends first.

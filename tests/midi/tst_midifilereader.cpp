@@ -70,6 +70,8 @@ private slots:
     void refusedFiles();
     void runningStatusCarriesTheLastChannelStatus();
     void runningStatusContinuesAcrossMetaAndSysexEvents();
+    void systemMessagesArePassedOverWithTheirDataBytes_data();
+    void systemMessagesArePassedOverWithTheirDataBytes();
     void systemExclusiveKeepsItsBytesOnceWithoutFramingBytes();
     void tracksThatPlayTogetherMergeInTimeThenTrackOrder_data();
     void tracksThatPlayTogetherMergeInTimeThenTrackOrder();
@@ -223,12 +225,8 @@ void MidiFileReaderTest::refusedFiles_data()
     QTest::newRow("format 2 sequences adding up to too long")
         << file(2, 1, QList<QByteArray>(200, track("00FF5103 FFFFFF FFFFFF7F 903C40"))) << Kind::Damaged;
     QTest::newRow("Set Tempo of two bytes") << file(0, Ppqn96, {track("00FF5102 0000")}) << Kind::Damaged;
-    QTest::newRow("an illegal status after good events")
-        << file(0, Ppqn96, {track("00903C40 60803C00 00F4")}) << Kind::Damaged;
-    for (const char* status : {"F1", "F2", "F3", "F4", "F5", "F6", "F8", "F9", "FA", "FB", "FC", "FD", "FE"})
-        QTest::newRow(qPrintable(QStringLiteral("status %1").arg(QLatin1String(status))))
-            << file(0, Ppqn96, {track(qPrintable(QStringLiteral("00%1 0000").arg(QLatin1String(status))))})
-            << Kind::Damaged;
+    QTest::newRow("only a system message cut short")
+        << file(0, Ppqn96, {chunk("MTrk", QByteArray::fromHex("00F201"))}) << Kind::Damaged;
 }
 
 void MidiFileReaderTest::refusedFiles()
@@ -265,6 +263,31 @@ void MidiFileReaderTest::runningStatusContinuesAcrossMetaAndSysexEvents()
             channelMessages.push_back({event.status, event.data1, event.data2});
     QCOMPARE(channelMessages, (std::vector<std::array<int, 3>>{
                                   {0x92, 0x3C, 0x40}, {0x92, 0x3E, 0x41}, {0xC2, 0x05, 0}, {0xC2, 0x06, 0}}));
+}
+
+void MidiFileReaderTest::systemMessagesArePassedOverWithTheirDataBytes_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("F1 MIDI time code, one data byte") << QByteArray("F1 3C");
+    QTest::newRow("F2 song position, two") << QByteArray("F2 3C3C");
+    QTest::newRow("F3 song select, one") << QByteArray("F3 3C");
+    for (const char* status : {"F4", "F5", "F6", "F8", "F9", "FA", "FB", "FC", "FD", "FE"})
+        QTest::newRow(qPrintable(QStringLiteral("%1, none").arg(QLatin1String(status)))) << QByteArray(status);
+}
+
+// Between two notes of a scale, the second in running status: the message goes, its data bytes
+// with it, and the notes keep their times.
+void MidiFileReaderTest::systemMessagesArePassedOverWithTheirDataBytes()
+{
+    QFETCH(QByteArray, message);
+    QByteArray bytes = "00903C40 60" + message + " 603C00 003E40 603E00";
+    const MidiSong song = MidiFileReader::readBytes(file(0, Ppqn96, {track(bytes.replace(' ', "").constData())}));
+    std::vector<std::array<int, 4>> events;
+    for (const MidiEvent& event : song.events)
+        events.push_back({static_cast<int>(event.microseconds / 1000), event.status, event.data1, event.data2});
+    QCOMPARE(events,
+             (std::vector<std::array<int, 4>>{
+                 {0, 0x90, 0x3C, 0x40}, {1000, 0x90, 0x3C, 0x00}, {1000, 0x90, 0x3E, 0x40}, {1500, 0x90, 0x3E, 0x00}}));
 }
 
 void MidiFileReaderTest::systemExclusiveKeepsItsBytesOnceWithoutFramingBytes()
@@ -504,9 +527,12 @@ void MidiFileReaderTest::corpusBadFilesAreRefusedUnlessPlayersAcceptThem_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<double>("seconds");  // negative: refused
     const char* refused[] = {
-        "zero_length.mid", "not_midi_plain_text.mid", "header_magic_MT0d.mid",
-        "header_length_22_instead_of_6.mid", "header_smpte_division_invalid_fps.mid",
-        "track_magic_mTrk_no_valid_track.mid", "illegal_status_bytes_f1_to_fe.mid",
+        "zero_length.mid",
+        "not_midi_plain_text.mid",
+        "header_magic_MT0d.mid",
+        "header_length_22_instead_of_6.mid",
+        "header_smpte_division_invalid_fps.mid",
+        "track_magic_mTrk_no_valid_track.mid",
     };
     for (const char* name : refused)
         QTest::newRow(name) << QString::fromLatin1(name) << -1.0;
@@ -515,6 +541,7 @@ void MidiFileReaderTest::corpusBadFilesAreRefusedUnlessPlayersAcceptThem_data()
     QTest::newRow("header_says_2_tracks_file_has_1.mid") << QStringLiteral("header_says_2_tracks_file_has_1.mid") << 2.0;
     QTest::newRow("track_length_16MB_past_eof.mid") << QStringLiteral("track_length_16MB_past_eof.mid") << 2.0;
     QTest::newRow("running_status_after_sysex.mid") << QStringLiteral("running_status_after_sysex.mid") << 4.0;
+    QTest::newRow("illegal_status_bytes_f1_to_fe.mid") << QStringLiteral("illegal_status_bytes_f1_to_fe.mid") << 4.0;
 }
 
 void MidiFileReaderTest::corpusBadFilesAreRefusedUnlessPlayersAcceptThem()

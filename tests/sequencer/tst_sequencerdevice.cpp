@@ -363,9 +363,9 @@ void SequencerDeviceTest::badFilesLeaveNothingOpen_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("accepted");
     // Malformed, but the players people use play them.
-    const QStringList playable{"header_says_2_tracks_file_has_1.mid", "running_status_after_sysex.mid",
-                               "track_length_16MB_past_eof.mid", "trailing_garbage_extra_byte.mid",
-                               "truncated_missing_last_byte.mid"};
+    const QStringList playable{"header_says_2_tracks_file_has_1.mid", "illegal_status_bytes_f1_to_fe.mid",
+                               "running_status_after_sysex.mid",      "track_length_16MB_past_eof.mid",
+                               "trailing_garbage_extra_byte.mid",     "truncated_missing_last_byte.mid"};
     const QStringList names = QDir(corpusFile(QStringLiteral("bad"))).entryList(QDir::Files, QDir::Name);
     for (const QString& name : names)
         QTest::newRow(qPrintable(name)) << corpusFile(QStringLiteral("bad/") + name) << playable.contains(name);
@@ -401,8 +401,8 @@ void SequencerDeviceTest::aFailedOpenSaysWhy_data()
     QTest::newRow("missing") << "missing.mid" << QByteArray() << SequencerDevice::ErrorCannotRead;
     QTest::newRow("text") << "text.mid" << NotMidiFile.bytes << SequencerDevice::ErrorNotMidi;
     QTest::newRow("wrong magic") << "magic.mid" << BadMagicFile.bytes << SequencerDevice::ErrorNotMidi;
-    QTest::newRow("an illegal status")
-        << "damaged.mid" << file(0, 96, {track("00903C40 00F4")}) << SequencerDevice::ErrorDamaged;
+    QTest::newRow("a status byte where a data byte belongs")
+        << "damaged.mid" << file(0, 96, {track("00903C90")}) << SequencerDevice::ErrorDamaged;
     QTest::newRow("too large") << "large.mid"
                                << ScaleFile.bytes + QByteArray(MidiFileReader::MaximumFileBytes, '\0')
                                << SequencerDevice::ErrorTooLarge;

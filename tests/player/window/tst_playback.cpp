@@ -283,8 +283,7 @@ void TestPlayback::fileThatCannotOpenStopsAndSaysWhy_data()
     QTest::addColumn<QByteArray>("bytes");  // null: the entry is gone by the time it is opened
     QTest::addColumn<QString>("title");
     QTest::newRow("not MIDI") << NotMidiFile.bytes << QString("bad — not a MIDI file");
-    QTest::newRow("damaged") << midibytes::file(0, 96, {midibytes::track("00903C40 00F4")})
-                             << QString("bad — damaged");
+    QTest::newRow("damaged") << midibytes::file(0, 96, {midibytes::track("00903C90")}) << QString("bad — damaged");
     QTest::newRow("gone") << QByteArray() << QString("bad — cannot be read");
 }
 
