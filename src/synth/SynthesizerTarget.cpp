@@ -11,7 +11,27 @@ void SynthesizerTarget::attach(FluidSynthHandles* fluid) noexcept
     if (m_fluid) {
         m_fullGain = m_fluid->api.fluid_synth_get_gain(m_fluid->synth);
         applyVolume();
+        bendWholeRanges();
     }
+}
+
+void SynthesizerTarget::bendWholeRanges() noexcept
+{
+    // FluidSynth's own pitch wheel modulator takes the bend range as a share of 128 semitones
+    // but bends 127 at most, so that every range fell short by 1/128 (12 semitones by 9 cents):
+    // the cent a semitone it lacks is added, which bends each range to its ends.
+    const FluidSynthLibrary& api = m_fluid->api;
+    fluid_mod_t* wheel = api.new_fluid_mod();
+    if (!wheel)
+        return;
+    api.fluid_mod_set_source1(wheel, FLUID_MOD_PITCHWHEEL,
+                              FLUID_MOD_GC | FLUID_MOD_LINEAR | FLUID_MOD_BIPOLAR | FLUID_MOD_POSITIVE);
+    api.fluid_mod_set_source2(wheel, FLUID_MOD_PITCHWHEELSENS,
+                              FLUID_MOD_GC | FLUID_MOD_LINEAR | FLUID_MOD_UNIPOLAR | FLUID_MOD_POSITIVE);
+    api.fluid_mod_set_dest(wheel, GEN_PITCH);
+    api.fluid_mod_set_amount(wheel, 100.0);
+    api.fluid_synth_add_default_mod(m_fluid->synth, wheel, FLUID_SYNTH_ADD);
+    api.delete_fluid_mod(wheel);
 }
 
 void SynthesizerTarget::setVolume(float volume) noexcept

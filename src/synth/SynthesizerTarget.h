@@ -34,6 +34,7 @@ public:
 private:
     void applyVolume() noexcept;
     void glideOnEveryNote() noexcept;
+    void bendWholeRanges() noexcept;
 
     void setMasterLevel(double share) noexcept override;
     void setChannelTuning(int channel, int semitones, double cents) noexcept override;
