@@ -1,9 +1,11 @@
 #include "FluidSynthHandles.h"
 
+#include "FileNames.h"
+#include "RegularFile.h"
 #include "SoundfontPresets.h"
 #include "SoundfontReads.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 #include <cstdio>
 #include <mutex>
@@ -30,6 +32,36 @@ FluidSynthHandles::~FluidSynthHandles()
         api.delete_fluid_settings(settings);
 }
 
+bool FluidSynthHandles::readSoundfont(const std::string& path)
+{
+    forgetSoundfont(QString());
+    soundfontPath = path;
+    try {
+        auto file = std::make_unique<const RegularFile>(nameFromBytes(path));
+        if (std::optional<SoundfontPresets> read = SoundfontPresets::read(*file)) {
+            presets = std::make_unique<const SoundfontPresets>(std::move(*read));
+            soundfontFile = std::move(file);
+            return true;
+        }
+        soundfontProblem = QStringLiteral("not a soundfont, or damaged");
+    } catch (const FileError& error) {
+        soundfontProblem = QString::fromStdString(error.what());
+    }
+    return false;
+}
+
+void FluidSynthHandles::forgetSoundfont(const QString& problem)
+{
+    presets.reset();
+    soundfontFile.reset();
+    soundfontProblem = problem;
+}
+
+bool FluidSynthHandles::soundfontChanged() const
+{
+    return !soundfontFile || soundfontFile->changedSince(nameFromBytes(soundfontPath));
+}
+
 std::unique_ptr<FluidSynthHandles> openFluidSynth(int sampleRate, const QString& soundfont)
 {
     const FluidSynthLibrary* api = fluidSynth();
@@ -37,7 +69,7 @@ std::unique_ptr<FluidSynthHandles> openFluidSynth(int sampleRate, const QString&
         // Without FluidSynth there is nothing to load; opening it has said so.
         return nullptr;
     }
-    if (!QFileInfo(soundfont).isFile()) {
+    if (!QFile::exists(soundfont)) {
         warnOnce(QStringLiteral("no General MIDI soundfont at %1, so the music plays silently; "
                                 "the package %2 provides one")
                      .arg(soundfont.isEmpty() ? QStringLiteral("(none configured)") : soundfont,
@@ -60,11 +92,8 @@ std::unique_ptr<FluidSynthHandles> openFluidSynth(int sampleRate, const QString&
     if (fluid->synth) {
         if (fluid_sfloader_t* loader = newCountingSoundfontLoader(*api, fluid->settings))
             api->fluid_synth_add_sfloader(fluid->synth, loader);
-        fluid->soundfontPath = soundfont.toLocal8Bit().toStdString();
-        if (std::optional<SoundfontPresets> presets = SoundfontPresets::read(fluid->soundfontPath))
-            fluid->presets = std::make_unique<const SoundfontPresets>(std::move(*presets));
     }
-    if (!fluid->synth || !fluid->presets) {
+    if (!fluid->synth || !fluid->readSoundfont(bytesOfName(soundfont).toStdString())) {
         warnOnce(QStringLiteral("the soundfont %1 could not be loaded, so the music plays silently; "
                                 "the package %2 provides a working one")
                      .arg(soundfont, QLatin1String(SoundfontPackage)));

@@ -30,7 +30,12 @@ void endVoices(FluidSynthHandles& fluid)
 
 bool PresetPins::hold(FluidSynthHandles& fluid, const SongPrograms& programs, const std::function<bool()>& cancelled)
 {
+    if (!fluid.presets) {
+        // The soundfont cannot be read: the song plays silently.
+        return true;
+    }
     const FluidSynthLibrary& api = fluid.api;
+    const ServingSoundfont file(*fluid.soundfontFile, fluid.soundfontPath);
     const std::vector<PresetKeys> wanted = fluid.presets->presetsFor(programs);
     int loaded = FLUID_FAILED;
     {
@@ -38,8 +43,13 @@ bool PresetPins::hold(FluidSynthHandles& fluid, const SongPrograms& programs, co
         const ServingCut serving(cut);
         loaded = api.fluid_synth_sfload(fluid.synth, fluid.soundfontPath.c_str(), 0);
     }
-    if (loaded == FLUID_FAILED)
+    if (loaded == FLUID_FAILED) {
+        if (file.readFailed()) {
+            letGo(fluid);
+            fluid.forgetSoundfont(QStringLiteral("it cannot be read"));
+        }
         return true;
+    }
     const int previous = fluid.soundfontId;
     fluid.soundfontId = loaded;
 
@@ -61,14 +71,31 @@ bool PresetPins::hold(FluidSynthHandles& fluid, const SongPrograms& programs, co
         }
     };
     pin(true);
-    if (previous != FLUID_FAILED) {
-        for (const ProgramChoice& preset : m_held)
-            api.fluid_synth_unpin_preset(fluid.synth, previous, preset.bank, preset.program);
-        endVoices(fluid);
-        api.fluid_synth_sfunload(fluid.synth, previous, 0);
-    }
+    unload(fluid, previous);
     pin(false);
     std::sort(pinned.begin(), pinned.end());
     m_held = std::move(pinned);
+    if (file.readFailed()) {
+        letGo(fluid);
+        fluid.forgetSoundfont(QStringLiteral("its samples cannot be read"));
+        return true;
+    }
     return done;
+}
+
+void PresetPins::letGo(FluidSynthHandles& fluid)
+{
+    unload(fluid, fluid.soundfontId);
+    fluid.soundfontId = FLUID_FAILED;
+    m_held.clear();
+}
+
+void PresetPins::unload(FluidSynthHandles& fluid, int soundfont) const
+{
+    if (soundfont == FLUID_FAILED)
+        return;
+    for (const ProgramChoice& preset : m_held)
+        fluid.api.fluid_synth_unpin_preset(fluid.synth, soundfont, preset.bank, preset.program);
+    endVoices(fluid);
+    fluid.api.fluid_synth_sfunload(fluid.synth, soundfont, 0);
 }

@@ -18,12 +18,21 @@ public:
     // its presets, loading their samples; FluidSynth's sample cache keeps those the previous
     // soundfont held and this one needs. Stops between two presets once `cancelled` says so,
     // keeping what it has pinned by then; returns false then. What still sounds of the
-    // previous soundfont is cut, so that it goes at once.
+    // previous soundfont is cut, so that it goes at once. Every read of the soundfont meanwhile
+    // reads the file held open. Loads nothing while the soundfont cannot be read; where a read
+    // fails (the file has shrunk since its preset data were read), none stays loaded and the
+    // soundfont is forgotten.
     bool hold(FluidSynthHandles& fluid, const SongPrograms& programs, const std::function<bool()>& cancelled);
+
+    // Unloads the song's soundfont, as hold() unloads the one before, so that none is loaded.
+    void letGo(FluidSynthHandles& fluid);
 
     // The presets held, as (bank, program), sorted.
     const std::vector<ProgramChoice>& held() const { return m_held; }
 
 private:
+    // Unpins the presets held of `soundfont`, then unloads it.
+    void unload(FluidSynthHandles& fluid, int soundfont) const;
+
     std::vector<ProgramChoice> m_held;
 };

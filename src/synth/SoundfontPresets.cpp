@@ -1,5 +1,8 @@
 #include "SoundfontPresets.h"
 
+#include "FileNames.h"
+#include "RegularFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +72,10 @@ bool findPresetData(const ReadAt& readAt, std::uint64_t& offset, std::vector<std
             return false;
         if (std::strcmp(list, "pdta") == 0) {
             offset = at;
+            // The list must end within the file before room is made for it.
+            std::uint8_t last = 0;
+            if (!readAt(at + 8 + size - 1, &last, 1))
+                return false;
             body.resize(size - 4);
             return readAt(at + 12, body.data(), body.size());
         }
@@ -214,17 +221,29 @@ void writeLevel(const Level& in, std::size_t bagField, std::uint16_t targetGener
 
 std::optional<SoundfontPresets> SoundfontPresets::read(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    try {
+        const RegularFile file(nameFromBytes(path));
+        return read(file);
+    } catch (const FileError&) {
         return std::nullopt;
-    const ReadAt readAt = [file](std::uint64_t offset, std::uint8_t* out, std::size_t count) {
-        return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(out, 1, count, file) == count;
+    }
+}
+
+std::optional<SoundfontPresets> SoundfontPresets::read(const RegularFile& file)
+{
+    const auto size = static_cast<std::uint64_t>(std::max<qint64>(file.sizeWhenOpened(), 0));
+    const ReadAt readAt = [&file, size](std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+        if (offset > size || count > size - offset)
+            return false;
+        try {
+            return file.readAt(static_cast<qint64>(offset), reinterpret_cast<char*>(out), count) == count;
+        } catch (const FileError&) {
+            return false;
+        }
     };
     std::uint64_t offset = 0;
     std::vector<std::uint8_t> body;
-    const bool found = findPresetData(readAt, offset, body);
-    std::fclose(file);
-    if (!found)
+    if (!findPresetData(readAt, offset, body))
         return std::nullopt;
     SoundfontPresets presets;
     presets.m_presetDataOffset = offset;

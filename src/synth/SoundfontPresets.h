@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class RegularFile;
+
 // A preset a song may play, with the keys it may play it with.
 struct PresetKeys {
     ProgramChoice preset;
@@ -31,8 +33,10 @@ struct SoundfontCut {
 // soundfont take megabytes. From it the synthesizer cuts each song's soundfont.
 class SoundfontPresets {
 public:
-    // Nothing where the file is not a soundfont whose preset data FluidSynth could read.
+    // Nothing where the file is not a soundfont whose preset data FluidSynth could read, or
+    // where `path` does not name a regular file that can be read.
     static std::optional<SoundfontPresets> read(const std::string& path);
+    static std::optional<SoundfontPresets> read(const RegularFile& file);
 
     // The presets the soundfont has, as (bank, program), in its order.
     std::vector<ProgramChoice> presets() const;

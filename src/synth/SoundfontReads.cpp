@@ -1,27 +1,48 @@
 #include "SoundfontReads.h"
 
+#include "FileNames.h"
+#include "RegularFile.h"
 #include "SoundfontPresets.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
 
 namespace {
 
 thread_local bool t_rendering = false;
-thread_local const SoundfontCut* t_serving = nullptr;
+thread_local const RegularFile* t_file = nullptr;
+thread_local const std::string* t_path = nullptr;
+thread_local const SoundfontCut* t_cut = nullptr;
+thread_local bool t_servedReadFailed = false;
 std::atomic<std::uint64_t> s_readsWhileRendering{0};
 
 // An open soundfont: the file itself, or a cut of it, which reads the file's bytes up to its
 // own preset data, with the RIFF size of the cut.
 struct OpenSoundfont {
-    std::FILE* file = nullptr;
+    std::unique_ptr<const RegularFile> owned;  // where no file was served
+    const RegularFile* file = nullptr;
     const SoundfontCut* cut = nullptr;
-    std::uint64_t position = 0;  // in the cut
+    std::uint64_t position = 0;  // in the file, or in the cut
 };
 
 constexpr std::uint64_t RiffSizeAt = 4;
+
+// False where the file no longer holds the bytes (it has shrunk since) or cannot be read.
+bool readFile(const RegularFile& file, std::uint64_t offset, std::uint8_t* out, std::uint64_t count)
+{
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) - count)
+        return false;
+    try {
+        return file.readAt(static_cast<qint64>(offset), reinterpret_cast<char*>(out), static_cast<std::size_t>(count))
+            == count;
+    } catch (const FileError&) {
+        return false;
+    }
+}
 
 bool readCut(OpenSoundfont& open, std::uint8_t* out, std::uint64_t count)
 {
@@ -31,8 +52,7 @@ bool readCut(OpenSoundfont& open, std::uint8_t* out, std::uint64_t count)
     const std::uint64_t start = open.position;
     if (start < cut.keptBytes) {
         const std::uint64_t fromFile = std::min(count, cut.keptBytes - start);
-        if (fseeko(open.file, static_cast<off_t>(start), SEEK_SET) != 0 ||
-            std::fread(out, static_cast<std::size_t>(fromFile), 1, open.file) != 1)
+        if (!readFile(*open.file, start, out, fromFile))
             return false;
         // The RIFF size is the cut's.
         const auto riffSize = static_cast<std::uint32_t>(cut.size() - 8);
@@ -54,48 +74,64 @@ void* openSoundfont(const char* path)
 {
     if (t_rendering)
         s_readsWhileRendering.fetch_add(1, std::memory_order_relaxed);
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
+    if (t_file && *t_path == path)
+        return new OpenSoundfont{nullptr, t_file, t_cut && t_cut->path == path ? t_cut : nullptr, 0};
+    // A soundfont loaded outside the synthesizer's songs is opened by its name, but never a FIFO
+    // or a device.
+    try {
+        auto file = std::make_unique<const RegularFile>(nameFromBytes(path));
+        const RegularFile* opened = file.get();
+        return new OpenSoundfont{std::move(file), opened, nullptr, 0};
+    } catch (const FileError&) {
         return nullptr;
-    const SoundfontCut* cut = t_serving && t_serving->path == path ? t_serving : nullptr;
-    return new OpenSoundfont{file, cut, 0};
+    }
+}
+
+// FLUID_FAILED, which a served soundfont remembers.
+int failed(const OpenSoundfont& open)
+{
+    if (!open.owned)
+        t_servedReadFailed = true;
+    return FLUID_FAILED;
 }
 
 int readSoundfont(void* buffer, fluid_long_long_t count, void* handle)
 {
     auto& open = *static_cast<OpenSoundfont*>(handle);
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    if (count < 0)
+        return failed(open);
+    const auto bytes = static_cast<std::uint64_t>(count);
     if (open.cut)
-        return readCut(open, static_cast<std::uint8_t*>(buffer), static_cast<std::uint64_t>(count)) ? FLUID_OK
-                                                                                                      : FLUID_FAILED;
-    return std::fread(buffer, static_cast<std::size_t>(count), 1, open.file) == 1 ? FLUID_OK : FLUID_FAILED;
+        return readCut(open, out, bytes) ? FLUID_OK : failed(open);
+    if (!readFile(*open.file, open.position, out, bytes))
+        return failed(open);
+    open.position += bytes;
+    return FLUID_OK;
 }
 
 int seekSoundfont(void* handle, fluid_long_long_t offset, int origin)
 {
     auto& open = *static_cast<OpenSoundfont*>(handle);
-    if (!open.cut)
-        return fseeko(open.file, static_cast<off_t>(offset), origin) == 0 ? FLUID_OK : FLUID_FAILED;
-    const auto size = static_cast<fluid_long_long_t>(open.cut->size());
+    // The file's end is where it was when opened: its preset data were read to it.
+    const auto size = static_cast<fluid_long_long_t>(open.cut ? open.cut->size() : open.file->sizeWhenOpened());
     const fluid_long_long_t base =
         origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<fluid_long_long_t>(open.position) : size;
-    if (base + offset < 0 || base + offset > size)
-        return FLUID_FAILED;
+    if (offset < -base || offset > size - base)
+        return failed(open);
     open.position = static_cast<std::uint64_t>(base + offset);
     return FLUID_OK;
 }
 
 fluid_long_long_t tellSoundfont(void* handle)
 {
-    const auto& open = *static_cast<OpenSoundfont*>(handle);
-    return open.cut ? static_cast<fluid_long_long_t>(open.position) : ftello(open.file);
+    return static_cast<fluid_long_long_t>(static_cast<const OpenSoundfont*>(handle)->position);
 }
 
 int closeSoundfont(void* handle)
 {
-    auto* open = static_cast<OpenSoundfont*>(handle);
-    const bool closed = std::fclose(open->file) == 0;
-    delete open;
-    return closed ? FLUID_OK : FLUID_FAILED;
+    delete static_cast<OpenSoundfont*>(handle);
+    return FLUID_OK;
 }
 
 }  // namespace
@@ -109,9 +145,33 @@ fluid_sfloader_t* newCountingSoundfontLoader(const FluidSynthLibrary& api, fluid
     return loader;
 }
 
-ServingCut::ServingCut(const SoundfontCut& cut) noexcept { t_serving = &cut; }
+ServingSoundfont::ServingSoundfont(const RegularFile& file, const std::string& path) noexcept
+{
+    t_file = &file;
+    t_path = &path;
+    t_servedReadFailed = false;
+}
 
-ServingCut::~ServingCut() { t_serving = nullptr; }
+bool ServingSoundfont::readFailed() const noexcept
+{
+    return t_servedReadFailed;
+}
+
+ServingSoundfont::~ServingSoundfont()
+{
+    t_file = nullptr;
+    t_path = nullptr;
+}
+
+ServingCut::ServingCut(const SoundfontCut& cut) noexcept
+{
+    t_cut = &cut;
+}
+
+ServingCut::~ServingCut()
+{
+    t_cut = nullptr;
+}
 
 RenderingMark::RenderingMark(bool rendering) noexcept { t_rendering = rendering; }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 Synthesizer::Use::Use(std::mutex& mutex, SynthesizerTarget& target) noexcept
     : m_lock(mutex, std::try_to_lock), m_mark(m_lock.owns_lock()), m_target(target)
@@ -86,7 +87,14 @@ void Synthesizer::work()
                 // them now; until all of this song's are in, a reset selects none of them.
                 resetSynthesizer(*m_fluid, {});
                 m_target.setPowerOnChannels({});
+                const bool wasReadable = m_fluid->presets != nullptr;
+                followSoundfontChanges();
                 done = m_pins.hold(*m_fluid, programs, overtaken);
+                if (wasReadable && !m_fluid->presets)
+                    std::fprintf(stderr,
+                                 "orvalle: the soundfont %s has changed and can no longer be read (%s), so the "
+                                 "music plays silently\n",
+                                 m_fluid->soundfontPath.c_str(), qPrintable(m_fluid->soundfontProblem));
                 if (done)
                     m_target.setPowerOnChannels(programs.powerOnChannels);
             }
@@ -96,6 +104,14 @@ void Synthesizer::work()
         if (done)
             markPrepared(request.ticket);
     }
+}
+
+void Synthesizer::followSoundfontChanges()
+{
+    if (!m_fluid->soundfontChanged())
+        return;
+    m_pins.letGo(*m_fluid);
+    m_fluid->readSoundfont(m_fluid->soundfontPath);
 }
 
 void Synthesizer::load()

@@ -23,14 +23,16 @@ struct FluidSynthHandles;
 // loading thread of its own, so that neither the window nor the audio thread waits: first the
 // soundfont, at startLoading() (or the first prepare() or waitUntilReady()), then the samples
 // each song needs; until the soundfont is in, it renders silence. Where there is no soundfont,
-// it stays silent, and says once on standard error what is missing.
+// it stays silent, and says once on standard error what is missing. The soundfont is read from
+// the file opened, held open; a change of it on disk is noticed at the next song, which reads it
+// afresh, or plays silently where it can no longer be read, which it says on standard error.
 //
 // FluidSynth holds a soundfont of the song's own, cut from the soundfont for the presets the
 // song may select and the keys it plays with them (none before the first song), and only its
 // samples are in memory: prepare() has it loaded at "Open", in place of the previous song's, so
 // that the audio thread, which selects those presets as the song plays, never reads the
-// soundfont. The audio thread uses the synthesizer only through tryUse(), which the loading thread holds it out of while it loads;
-// it must not play a song before prepared() says that song's samples are in.
+// soundfont. The audio thread uses the synthesizer only through tryUse(), which the loading thread holds it out of
+// while it loads; it must not play a song before prepared() says that song's samples are in.
 class Synthesizer final {
 public:
     // An empty soundfont means the system's default General MIDI soundfont; with `load` false
@@ -94,6 +96,11 @@ private:
 
     void work();
     void load();
+    // Loading thread, with the synthesizer held and no channel selecting a preset: the
+    // soundfont read afresh where its file has changed on disk since it was read (a package
+    // upgrade renames a new one over it; a user may overwrite it), or where it could not be
+    // read at the last song. Where it can no longer be read, the songs play silently.
+    void followSoundfontChanges();
     void markPrepared(std::uint32_t ticket);
 
     const int m_sampleRate;

@@ -74,6 +74,9 @@ RegularFile::RegularFile(const QString& path, IfMissing ifMissing)
         notRegular();
     }
     m_size = static_cast<qint64>(opened.st_size);
+    m_device = opened.st_dev;
+    m_inode = opened.st_ino;
+    m_modified = opened.st_mtim;
 }
 
 RegularFile::~RegularFile()
@@ -95,6 +98,35 @@ std::size_t RegularFile::read(char* buffer, std::size_t size)
         total += static_cast<std::size_t>(count);
     }
     return total;
+}
+
+std::size_t RegularFile::readAt(qint64 offset, char* buffer, std::size_t size) const
+{
+    if (offset < 0)
+        throw FileError(FileError::Kind::Unreadable, "the file cannot be read before its start");
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t count =
+            ::pread(m_descriptor, buffer + total, size - total, static_cast<off_t>(offset) + static_cast<off_t>(total));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw FileError(FileError::Kind::Unreadable, reason("the file cannot be read", errno));
+        if (count == 0)
+            break;
+        total += static_cast<std::size_t>(count);
+    }
+    return total;
+}
+
+bool RegularFile::changedSince(const QString& path) const
+{
+    struct stat now { };
+    struct stat named { };
+    if (m_descriptor < 0 || ::fstat(m_descriptor, &now) != 0 || ::stat(bytesOfName(path).constData(), &named) != 0)
+        return true;
+    return named.st_dev != m_device || named.st_ino != m_inode || now.st_size != m_size
+        || now.st_mtim.tv_sec != m_modified.tv_sec || now.st_mtim.tv_nsec != m_modified.tv_nsec;
 }
 
 void RegularFile::close()

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include <sys/types.h>
+#include <time.h>
+
 class FileError : public std::runtime_error {
 public:
     enum class Kind { Missing, NotRegular, Unreadable };
@@ -43,11 +46,24 @@ public:
     // Reads up to size bytes at the current position into buffer and returns
     // how many it read: fewer only at the end of the file. Throws FileError.
     std::size_t read(char* buffer, std::size_t size);
+    // Reads up to size bytes at offset, leaving the current position, as read()
+    // does; any number of threads at once.
+    std::size_t readAt(qint64 offset, char* buffer, std::size_t size) const;
     void close();
+
+    // Whether the file has changed since it was opened, as far as its size and
+    // modification time show, or path no longer names it (another file took its
+    // name, or none has it). A file kept open for a long time is read as it was
+    // only as long as this is false.
+    bool changedSince(const QString& path) const;
 
 private:
     int m_descriptor = -1;
     qint64 m_size = 0;
+    // What the file was when opened.
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    timespec m_modified{};
 };
 
 // The first bytes of a file, at most as many as asked for.
