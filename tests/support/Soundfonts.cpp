@@ -12,8 +12,13 @@ QString soundfontBeside(const QString& name)
 
 QString smallSoundfont()
 {
-    const QString small = soundfontBeside(QStringLiteral("TimGM6mb.sf2"));
-    return QFileInfo::exists(small) ? small : Synthesizer::defaultSoundfont();
+    // Debian's folder too: where a soundfont of higher priority is the default (an SF3 in a
+    // folder of its own), the small one is not beside it.
+    for (const QString& small :
+         {soundfontBeside(QStringLiteral("TimGM6mb.sf2")), QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2")})
+        if (QFileInfo::exists(small))
+            return small;
+    return Synthesizer::defaultSoundfont();
 }
 
 QString largeSoundfont()

@@ -8,7 +8,7 @@
 // The path of name in that folder, whether or not it is there.
 QString soundfontBeside(const QString& name);
 
-// The small soundfont, which keeps the tests fast; else the default one.
+// The small soundfont (TimGM6mb), which keeps the tests fast; else the default one.
 QString smallSoundfont();
 
 // The large soundfont, with the bank variations and drum kits that fallbacks
