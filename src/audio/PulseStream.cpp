@@ -167,7 +167,7 @@ std::optional<std::int64_t> PulseStream::queuedFrames()
 
 void PulseStream::wait(Clock::time_point until, int wakeFd)
 {
-    if (!m_wake)
+    if (!m_wake && wakeFd >= 0)
         m_wake = m_api.pa_mainloop_get_api(m_loop)->io_new(m_api.pa_mainloop_get_api(m_loop), wakeFd,
                                                            PA_IO_EVENT_INPUT, clearWake, nullptr);
     const int timeoutMs = WakeEvent::timeoutMs(until);

@@ -25,6 +25,7 @@ public:
     // Frames written and not yet heard; empty while the service has not said.
     virtual std::optional<std::int64_t> queuedFrames() = 0;
     // Handles what the service sends, first waiting until it sends something, `wakeFd`
-    // becomes readable, or `until` comes.
+    // becomes readable, or `until` comes. A `wakeFd` of -1 is none; an `until` that has
+    // passed handles only what has come, without waiting.
     virtual void wait(Clock::time_point until, int wakeFd) = 0;
 };

@@ -190,11 +190,16 @@ void SystemAudioOutput::step()
         }
     }
     if (m_stream && m_streamReady && m_stream->state() == SoundStream::State::Failed) {
-        // Lost while in use: what it held is gone, and the music goes on silently.
+        // Lost while in use: what it held is gone, and the music goes on silently until the
+        // service is back.
+        const std::size_t lost = m_streamOpener;
         dropped(now);
         useStream(std::make_unique<SilentStream>(SampleRate, 2 * PieceFrames, m_now), now);
         m_silent = true;
+        m_lostOpener = lost;
+        m_comebackDue = now + ComebackInterval;
     }
+    tryComeback(now);
 
     const std::uint32_t refreshes = m_refreshes.load();
     const bool refresh = refreshes != m_seenRefreshes;
@@ -220,6 +225,7 @@ void SystemAudioOutput::openStream(Clock::time_point now)
         if (stream) {
             useStream(std::move(stream), now);
             m_silent = false;
+            m_streamOpener = m_nextOpener - 1;
             return;
         }
     }
@@ -248,8 +254,46 @@ void SystemAudioOutput::dropStream()
     m_streamReady = false;
     m_silent = false;
     m_nextOpener = 0;
+    m_lostOpener.reset();
+    m_comeback.reset();
     m_streamOpen.store(false);
     m_streamCorked.store(false);
+}
+
+void SystemAudioOutput::tryComeback(Clock::time_point now)
+{
+    if (!m_silent || !m_lostOpener || !m_active) {
+        m_comeback.reset();
+        return;
+    }
+    if (!m_comeback) {
+        if (now < m_comebackDue)
+            return;
+        m_comebackDue = now + ComebackInterval;
+        m_comeback = m_openers[*m_lostOpener]();
+        m_comebackOpenedAt = now;
+        if (!m_comeback)
+            return;
+    }
+    // Its service is heard on the silent clock's wakes, which come several times a second.
+    m_comeback->wait(Clock::time_point{}, -1);
+    const SoundStream::State state = m_comeback->state();
+    const bool givenUp = state == SoundStream::State::Starting && now - m_comebackOpenedAt >= StartTimeout;
+    if (state == SoundStream::State::Failed || givenUp) {
+        m_comeback.reset();
+        return;
+    }
+    if (state != SoundStream::State::Ready)
+        return;
+    // What the silent clock holds counts as heard, and the music goes on from there.
+    const std::size_t opener = *m_lostOpener;
+    m_lostOpener.reset();
+    dropped(now);
+    useStream(std::move(m_comeback), now);
+    m_silent = false;
+    m_streamReady = true;
+    m_streamOpener = opener;
+    m_nextOpener = opener + 1;
 }
 
 bool SystemAudioOutput::requestWaiting() const

@@ -10,13 +10,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 // The system's sound output: a stream on the first sound service that opens (PulseAudio,
 // which PipeWire also serves, then ALSA), rendered into from a thread of the output's own.
-// Where none opens, or the one in use is lost, the music plays on silently in real time,
-// and the next activation tries the services again.
+// Where none opens, the music plays on silently in real time, and the next activation tries
+// the services again. A service lost while in use is tried again once a second as the music
+// plays on silently, and once it is back the music is heard again from where it has come.
 //
 // The stream holds a generous buffer, which keeps the synthesis and the sound server cheap,
 // and still answers at once: a render that asks for it drops what is queued, so a stop is
@@ -37,6 +39,8 @@ public:
     static constexpr std::chrono::seconds IdleClose{5};
     // A service that neither connects nor fails in this time is given up for the next one.
     static constexpr std::chrono::seconds StartTimeout{2};
+    // How often a service lost in use is tried again while the music plays on silently.
+    static constexpr std::chrono::seconds ComebackInterval{1};
 
     struct Options {
         std::vector<Opener> openers;             // tried in order; the silent clock after them
@@ -82,6 +86,9 @@ private:
     void openStream(Clock::time_point now);
     void useStream(std::unique_ptr<SoundStream> stream, Clock::time_point now);
     void dropStream();
+    // While the silent clock stands in for a lost service: tries it again when due, and
+    // takes the stream in place of the silent clock once it is ready.
+    void tryComeback(Clock::time_point now);
     // Whether the device has asked for something that step() has not seen yet.
     bool requestWaiting() const;
     void renderPieces(bool refresh, Clock::time_point now);
@@ -118,6 +125,12 @@ private:
     bool m_silent = false;      // the stream is the silent clock
     bool m_streamReady = false;
     std::size_t m_nextOpener = 0;
+    std::size_t m_streamOpener = 0;  // of the stream in use, when not silent
+    // The opener of a service lost in use, while the silent clock stands in for it.
+    std::optional<std::size_t> m_lostOpener;
+    std::unique_ptr<SoundStream> m_comeback;  // that service, connecting again
+    Clock::time_point m_comebackDue{};
+    Clock::time_point m_comebackOpenedAt{};
     Clock::time_point m_streamOpenedAt{};
     std::int64_t m_streamBase = 0;    // the renderer's frame the stream's first frame is
     std::int64_t m_streamWritten = 0;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
@@ -60,12 +61,15 @@ public:
         return QString();
     }
 
+    // Killed, as a crash or `pulseaudio -k` ends it; start() runs it again on the same socket.
     void stop()
     {
         if (m_server.state() == QProcess::NotRunning)
             return;
         m_server.kill();
         m_server.waitForFinished(5000);
+        // A killed server leaves its socket behind, which the next one would seem to be.
+        QFile::remove(socket());
     }
 
     QString socket() const { return m_dir.filePath(QStringLiteral("native")); }

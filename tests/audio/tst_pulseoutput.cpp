@@ -57,6 +57,7 @@ private slots:
     void threeShortFilesFollowWithoutAGap();
     void theMixerShowsOrvallesMusic();
     void aLostServerIsSurvivedAndTheNextOpenReconnects();
+    void aServerThatComesBackIsHeardAgainWithinTheSong();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -212,6 +213,41 @@ void PulseOutputTest::aLostServerIsSurvivedAndTheNextOpenReconnects()
     for (std::int64_t window = 0; window < std::int64_t(samples.size()) / WindowFrames && !heard; ++window)
         heard = loudWindow(samples, window);
     QVERIFY2(heard, "the file after the server came back is not heard");
+}
+
+void PulseOutputTest::aServerThatComesBackIsHeardAgainWithinTheSong()
+{
+    const QString path = write(QStringLiteral("back.mid"), organNote("8F00"));  // ten seconds
+    play(path);
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->position() > 500, 10000);
+    m_recording.reset();
+    m_server->stop();
+    QTest::qWait(1500);
+    const std::int32_t beforeReturn = m_device->position();
+    QVERIFY(m_server->start().isEmpty());
+    const Clock::time_point returned = Clock::now();
+    m_recording = std::make_unique<MonitorRecording>(*m_server);
+    QVERIFY(m_recording->start());
+    // The same song is heard again on the server that came back, from where it has come.
+    std::int64_t firstLoud = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 m_recording->read();
+                                 const std::vector<float>& samples = m_recording->samples();
+                                 for (std::int64_t window = 0; window < std::int64_t(samples.size()) / WindowFrames;
+                                      ++window)
+                                     if (loudWindow(samples, window)) {
+                                         firstLoud = window;
+                                         return true;
+                                     }
+                                 return false;
+                             }()),
+                             6000);
+    QCOMPARE(m_device->mode(), SequencerDevice::ModePlaying);
+    QVERIFY(m_device->position() > beforeReturn);
+    const double backAfterMs = m_recording->msAt(firstLoud * WindowFrames) - m_recording->msOf(returned);
+    // Once a second it is looked for; a loaded machine may take a little longer to connect.
+    QVERIFY2(backAfterMs < 4000,
+             qPrintable(QStringLiteral("heard again %1 ms after the server's return").arg(backAfterMs)));
 }
 
 QTEST_GUILESS_MAIN(PulseOutputTest)

@@ -85,6 +85,7 @@ struct OutputRig {
     Clock::time_point now = Clock::time_point() + std::chrono::hours(1);
     std::vector<std::shared_ptr<StreamRecord>> streams;
     bool serviceAvailable = true;
+    int opens = 0;  // calls of the opener, answered or not
     SoundStream::State openedState = SoundStream::State::Ready;
     ScriptedRenderer renderer;
     std::unique_ptr<SystemAudioOutput> output;
@@ -93,6 +94,7 @@ struct OutputRig {
     {
         SystemAudioOutput::Options options;
         options.openers = {[this]() -> std::unique_ptr<SoundStream> {
+            ++opens;
             if (!serviceAvailable)
                 return nullptr;
             streams.push_back(std::make_shared<StreamRecord>());
@@ -136,6 +138,7 @@ private slots:
     void oneStreamAcrossARestAndTheNextFile();
     void anIdleOutputCorksAtOnceAndClosesSomeSecondsLater();
     void aLostServicePlaysOnSilentlyAndTheNextActivationReconnects();
+    void aLostServiceIsTriedOnceASecondAndHeardAgainWhereTheMusicHasCome();
     void withoutAServiceTheSilentClockPlaysInRealTime();
     void aServiceThatNeverConnectsIsGivenUp();
 
@@ -412,6 +415,60 @@ void SystemAudioOutputTest::aLostServicePlaysOnSilentlyAndTheNextActivationRecon
     rig.output->step();
     QCOMPARE(rig.streams.size(), std::size_t(2));
     QVERIFY(!rig.stream().closed);
+}
+
+void SystemAudioOutputTest::aLostServiceIsTriedOnceASecondAndHeardAgainWhereTheMusicHasCome()
+{
+    OutputRig rig;
+    rig.output->setActive(true);
+    rig.output->step();
+    rig.stream().queued = 4 * Piece;
+    rig.request(4 * Piece);
+    rig.stream().state = SoundStream::State::Failed;
+    rig.serviceAvailable = false;
+    rig.output->step();
+    const int opensAtLoss = rig.opens;
+    const auto playOn = [&rig](std::chrono::milliseconds time) {
+        for (auto played = std::chrono::milliseconds(0); played < time; played += std::chrono::milliseconds(10)) {
+            rig.advance(std::chrono::milliseconds(10));
+            rig.output->step();
+        }
+    };
+    // Away for 3.5 s: asked again once a second, not at every wake of the silent clock.
+    playOn(std::chrono::milliseconds(3500));
+    QCOMPARE(rig.opens - opensAtLoss, 3);
+    const std::int64_t heardWhileAway = rig.output->heardFrames();
+    QVERIFY(heardWhileAway >= 4 * Piece + 3 * SystemAudioOutput::SampleRate);
+
+    // Back, slow to connect the first time: the attempt is given up, and the next one is heard.
+    rig.serviceAvailable = true;
+    rig.openedState = SoundStream::State::Starting;
+    playOn(std::chrono::milliseconds(600));
+    QCOMPARE(rig.streams.size(), std::size_t(2));
+    playOn(SystemAudioOutput::StartTimeout);
+    QVERIFY(rig.streams[1]->closed);
+    QCOMPARE(rig.output->streamsOpened(), 2);  // the first, then the silent clock
+    QCOMPARE(rig.streams.size(), std::size_t(3));
+    rig.stream().state = SoundStream::State::Ready;
+    rig.output->step();
+    QVERIFY(!rig.stream().closed);
+    QCOMPARE(rig.output->streamsOpened(), 3);
+
+    // The music goes on in its own frames, from where the silent clock had taken it.
+    const std::int64_t heardAtReturn = rig.output->heardFrames();
+    QVERIFY(heardAtReturn >= heardWhileAway + 2 * SystemAudioOutput::SampleRate);
+    const int rendersBefore = rig.renderer.renders;
+    rig.stream().queued = 4 * Piece;
+    rig.request(4 * Piece);
+    QCOMPARE(rig.stream().written, std::int64_t(4 * Piece));
+    QCOMPARE(rig.renderer.renders - rendersBefore, 4);
+    rig.advance(std::chrono::milliseconds(10));
+    rig.output->step();
+    QVERIFY(rig.output->heardFrames() >= heardAtReturn);
+    // Nothing more is asked of a service that is back.
+    const int opensBack = rig.opens;
+    playOn(std::chrono::milliseconds(3000));
+    QCOMPARE(rig.opens, opensBack);
 }
 
 void SystemAudioOutputTest::withoutAServiceTheSilentClockPlaysInRealTime()
