@@ -105,11 +105,15 @@ private:
             m_ui.chkTrick[1]->click();
             break;
         case NotifyNow:
+            // After a tick, as the end of any file that is heard at all comes; the tick runs
+            // an advance that waits for it, and the handler then finds a file playing.
             handlerRan = endedBefore;
+            m_window->timLABEL_Timer();
             m_window->mmcMIDI_SequencerNotify();
             break;
         case PlayToEnd:
             handlerRan = playingBefore;
+            m_window->timLABEL_Timer();
             m_output->renderMilliseconds(m_device->length() + 50);
             QCoreApplication::processEvents();
             break;

@@ -72,9 +72,11 @@ struct PlayerHarness {
         window = std::make_unique<frmMAIN>(std::move(env));
     }
 
-    // Plays the open file to its end and delivers the device's notification.
+    // Plays the open file to its end, past one of the window's ticks as a file that is
+    // heard at all plays, and delivers the device's notification.
     void endCurrentFile() const
     {
+        window->timLABEL_Timer();
         output->renderMilliseconds(device->length() + 50);
         QCoreApplication::processEvents();
     }

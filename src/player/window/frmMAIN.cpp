@@ -277,6 +277,8 @@ bool frmMAIN::OpenPlay()
         return false;
     }
     mmcMIDI->setCommand(QStringLiteral("Play"));
+    m_tickedSinceOpen = false;
+    m_advanceWaiting = false;
     emit fileStarted();
     SetUpTitle(QString());
     m_notPlayable.clear();
@@ -359,6 +361,9 @@ void frmMAIN::chkTrick_Click(std::int16_t index)
 
 void frmMAIN::timLABEL_Timer()
 {
+    m_tickedSinceOpen = true;
+    if (std::exchange(m_advanceWaiting, false))
+        mmcMIDI_SequencerNotify();
     describePlaying();
     if (picFILENAME->leftUnits() + picFILENAME->widthUnits() > -1)
         picFILENAME->setLeftUnits(picFILENAME->leftUnits() - 1);
@@ -395,6 +400,10 @@ void frmMAIN::mmcMIDI_SequencerNotify()
     // which sounds the same. A change of the play modes lets it go on.
     if (mmcMIDI->length() == 0 && (m_state.flgREPEAT == -1 || listFILE->listCount() == 1))
         return;
+    if (!m_tickedSinceOpen) {
+        m_advanceWaiting = true;
+        return;
+    }
     if (m_state.flgREPEAT == -1) {
         // The selection stays: the entry that has ended plays again.
     } else if (m_state.flgRANDOM == -1) {

@@ -129,4 +129,9 @@ private:
     // the player stops or plays something else.
     QString m_notPlayable;
     SoundMenu* m_sound = nullptr;
+    // The end of a file opened since the last tick waits for the next one: a folder of
+    // files too short to hear goes round at most ten files a second, and costs next to
+    // nothing. A file that plays for a tick or longer goes on at once.
+    bool m_tickedSinceOpen = false;
+    bool m_advanceWaiting = false;
 };

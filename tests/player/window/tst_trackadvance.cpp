@@ -69,6 +69,8 @@ private slots:
     void fileOfNoPlayingTimeThatFollowsItselfRestsAtItsEnd_data();
     void fileOfNoPlayingTimeThatFollowsItselfRestsAtItsEnd();
     void fileOfNoPlayingTimeGoesOnToAnotherEntry();
+    void fileEndedBeforeATickGoesOnAtTheNextTick_data();
+    void fileEndedBeforeATickGoesOnAtTheNextTick();
     void longRandomRunPlaysEveryEntryOncePerCycle();
 
 private:
@@ -432,6 +434,45 @@ void TestTrackAdvance::fileOfNoPlayingTimeGoesOnToAnotherEntry()
     h->endCurrentFile();
     QCOMPARE(h->selected(), std::int16_t{0});
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+}
+
+void TestTrackAdvance::fileEndedBeforeATickGoesOnAtTheNextTick_data()
+{
+    QTest::addColumn<bool>("empty");  // else 5 ms
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QList<int>>("next");
+    QTest::newRow("two empty files alternate") << true << 2 << false << QList<int>{1, 0, 1};
+    QTest::newRow("5 ms files in turn") << false << 3 << false << QList<int>{1, 2, 0, 1};
+    QTest::newRow("a 5 ms file on Repeat") << false << 1 << true << QList<int>{0, 0, 0};
+}
+
+void TestTrackAdvance::fileEndedBeforeATickGoesOnAtTheNextTick()
+{
+    QFETCH(bool, empty);
+    QFETCH(int, files);
+    QFETCH(bool, repeat);
+    QFETCH(QList<int>, next);
+    const Fixture tiny{midibytes::file(0, 96, {midibytes::track("00903C40 01803C00")})};
+    for (int i = 0; i < files; ++i)
+        h->addFile(empty ? EmptySongFile : tiny, QStringLiteral("%1.mid").arg(i));
+    h->start();
+    if (repeat)
+        clickBox(0);
+    QTest::mouseClick(h->controls().comMAIN, Qt::LeftButton);
+    for (const int entry : next) {
+        const std::int16_t before = h->selected();
+        h->output->renderMilliseconds(h->device->length() + 50);
+        QCoreApplication::processEvents();
+        // Ended, and heard for less than a tick: it waits, whatever else comes meanwhile.
+        h->window->mmcMIDI_SequencerNotify();
+        QCOMPARE(h->device->mode(), SequencerDevice::ModeStopped);
+        QCOMPARE(h->selected(), before);
+        QCOMPARE(h->controls().comMAIN->text(), QString("Stop"));
+        h->window->timLABEL_Timer();
+        QCOMPARE(h->selected(), std::int16_t(entry));
+        QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    }
 }
 
 void TestTrackAdvance::longRandomRunPlaysEveryEntryOncePerCycle()
