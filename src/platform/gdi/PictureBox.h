@@ -89,6 +89,8 @@ public:
 
     // Erases the drawing back to the back colour and picture; the next print starts at (0, 0).
     void cls();
+    // Whether it shows its back colour alone: no picture, and nothing drawn since it was erased.
+    bool isBlank() const { return onlyColour().has_value(); }
     // Draws the text with its top at the current position, in font() and the
     // fore colour, then moves the current position to the start of the next line.
     void print(const QString& text);

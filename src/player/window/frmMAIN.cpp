@@ -144,6 +144,9 @@ void frmMAIN::buildControls()
 
     timLABEL = named(new QTimer(this), QStringLiteral("timLABEL"));
     timLABEL->setInterval(100);
+    m_wake = new QTimer(this);
+    m_wake->setSingleShot(true);
+    m_wake->setTimerType(Qt::PreciseTimer);
 
     // The device has no face of its own: the program uses none of its buttons.
     mmcMIDI = named(m_env.device ? m_env.device.release() : new SequencerDevice(), QStringLiteral("mmcMIDI"));
@@ -199,6 +202,10 @@ void frmMAIN::connectEvents()
             [this](Qt::MouseButton button, double x, double) { picTIME_MouseDown(button, x); });
     connect(picTIME, &PictureBox::mouseMove, this,
             [this](Qt::MouseButtons buttons, double x, double) { picTIME_MouseMove(buttons, x); });
+    connect(m_wake, &QTimer::timeout, this, [this] {
+        timLABEL->start();
+        timLABEL_Timer();
+    });
     connect(mmcMIDI, &SequencerDevice::SequencerNotify, this, &frmMAIN::mmcMIDI_SequencerNotify);
     connect(this, &frmMAIN::playerStateChanged, this, &frmMAIN::describePlaying);
 }
@@ -298,6 +305,7 @@ void frmMAIN::SetUpTitle(const QString& reason)
     // wider than the title, so the frame stays dark a while between passes.
     picFILENAME->setWidthUnits(lblFILENAME->widthTwips());
     picFILENAME->print(lblFILENAME->caption());
+    wakeTimer();
 }
 
 void frmMAIN::comMAIN_Click()
@@ -370,6 +378,7 @@ void frmMAIN::timLABEL_Timer()
     else
         picFILENAME->setLeftUnits(picLABEL->scaleWidth());
     drawBar();
+    restTimerWhenIdle();
 }
 
 void frmMAIN::drawBar()

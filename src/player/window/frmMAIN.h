@@ -4,6 +4,7 @@
 #include "PlayerState.h"
 #include "Twips.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <array>
@@ -97,6 +98,10 @@ private:
     // The red bar for the open file's place, empty while nothing plays.
     void drawBar();
     void seekByBar(double x);
+    // The timer's rest while nothing it draws can change, and its return
+    // (frmMAINRest.cpp).
+    void restTimerWhenIdle();
+    void wakeTimer();
 
     QString settingsFile() const;
     // The tooltips and the names a screen reader reads (frmMAINDescription.cpp).
@@ -119,6 +124,9 @@ private:
     PictureBox* picTIME = nullptr;
     std::array<QCheckBox*, 2> chkTrick{};
     QTimer* timLABEL = nullptr;
+    // The first tick after a rest, on the beat the timer kept before it.
+    QTimer* m_wake = nullptr;
+    QElapsedTimer m_sinceRest;
     SequencerDevice* mmcMIDI = nullptr;
     AutoSizeLabel* lblFILENAME = nullptr;
 

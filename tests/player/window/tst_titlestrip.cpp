@@ -4,9 +4,11 @@
 #include "PictureBox.h"
 #include "PlayerFace.h"
 #include "PlayingTime.h"
+#include "TickBeat.h"
 
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -58,8 +60,14 @@ private slots:
     void dragAlongTheBarFollowsTheMouse();
     void barTakesNoOtherButtonAndNothingWhileStopped();
 
+    void timerRestsWhileNothingItDrawsCanChange();
+    void timerKeepsTickingWhileTheStripOrTheBarShowsSomething();
+    void wakeFallsOnTheTimersBeat_data();
+    void wakeFallsOnTheTimersBeat();
+
 private:
     void play(const Fixture& fixture, const QString& asName);
+    void startTicking();
     std::unique_ptr<PlayerHarness> h;
 };
 
@@ -78,6 +86,15 @@ void TestTitleStrip::play(const Fixture& fixture, const QString& asName)
     h->addFile(fixture, asName);
     h->start();
     QTest::mouseClick(h->controls().comMAIN, Qt::LeftButton);
+}
+
+// A window that runs its own timer, as the program's does.
+void TestTitleStrip::startTicking()
+{
+    PlayerEnvironment env = h->environment();
+    env.tickTimer = true;
+    h->device = env.device.get();
+    h->window = std::make_unique<frmMAIN>(std::move(env));
 }
 
 void TestTitleStrip::titleEntersAtRightEdgeAsWideAsLabelInTwips()
@@ -349,4 +366,85 @@ void TestTitleStrip::barTakesNoOtherButtonAndNothingWhileStopped()
 }
 
 QTEST_MAIN(TestTitleStrip)
+// Stopped, with the strip empty and nothing open, the window looks the same
+// whatever the ticks do, so the timer rests after the first such tick, and
+// goes on once a title is set up.
+void TestTitleStrip::timerRestsWhileNothingItDrawsCanChange()
+{
+    h->addFile(ScaleFile, "Scale.mid");
+    startTicking();
+    frmMAIN& w = *h->window;
+    const WindowControls ui(w);
+    QVERIFY(ui.timLABEL->isActive());
+    w.timLABEL_Timer();
+    QVERIFY(!ui.timLABEL->isActive());
+
+    const QImage resting = w.grab().toImage();
+    for (int k = 0; k < 30; ++k)
+        w.timLABEL_Timer();
+    QCOMPARE(w.grab().toImage(), resting);
+
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QCOMPARE(ui.comMAIN->text(), QString("Stop"));
+    QTRY_VERIFY_WITH_TIMEOUT(ui.timLABEL->isActive(), 5000);
+    const double left = ui.picFILENAME->leftUnits();
+    QVERIFY(left < ui.picLABEL->scaleWidth());
+
+    // Stop empties the strip; the tick that empties the bar is the last.
+    QTest::mouseClick(ui.comMAIN, Qt::LeftButton);
+    QVERIFY(ui.timLABEL->isActive());
+    w.timLABEL_Timer();
+    QVERIFY(!ui.timLABEL->isActive());
+    QVERIFY(allPixels(ui.picTIME->surface().image(), DarkBlue));
+}
+
+void TestTitleStrip::timerKeepsTickingWhileTheStripOrTheBarShowsSomething()
+{
+    h->addFile(ScaleFile, "Scale.mid");
+    h->addFile(NotMidiFile, "bad.mid");
+    startTicking();
+    frmMAIN& w = *h->window;
+    const WindowControls ui(w);
+
+    // Playing; the list is sorted, so "bad" comes first.
+    ui.listFILE->setListIndex(1);
+    w.listFILE_Click();
+    w.timLABEL_Timer();
+    QVERIFY(ui.timLABEL->isActive());
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{0});
+
+    // Ended, with the file still open: the bar empties on a tick.
+    h->endCurrentFile();
+    w.timLABEL_Timer();
+    QVERIFY(ui.timLABEL->isActive());
+
+    // Stopped by a file that cannot be opened: its title and the reason scroll.
+    ui.listFILE->setListIndex(0);
+    w.listFILE_Click();
+    QCOMPARE(w.state().flgSTOP, std::uint8_t{1});
+    QCOMPARE(h->device->mode(), SequencerDevice::ModeNotOpen);
+    const double left = ui.picFILENAME->leftUnits();
+    w.timLABEL_Timer();
+    QVERIFY(ui.timLABEL->isActive());
+    QCOMPARE(ui.picFILENAME->leftUnits(), left - 1);
+}
+
+void TestTitleStrip::wakeFallsOnTheTimersBeat_data()
+{
+    QTest::addColumn<qint64>("sinceTick");
+    QTest::addColumn<qint64>("wait");
+    QTest::newRow("at a tick") << qint64{0} << qint64{100};
+    QTest::newRow("within the first interval") << qint64{30} << qint64{70};
+    QTest::newRow("just before a beat") << qint64{99} << qint64{1};
+    QTest::newRow("on a later beat") << qint64{300} << qint64{100};
+    QTest::newRow("long after") << qint64{123456} << qint64{44};
+}
+
+void TestTitleStrip::wakeFallsOnTheTimersBeat()
+{
+    QFETCH(qint64, sinceTick);
+    QFETCH(qint64, wait);
+    QCOMPARE(millisecondsToNextBeat(sinceTick, 100), wait);
+}
+
 #include "tst_titlestrip.moc"
