@@ -1,5 +1,6 @@
 #include "MprisService.h"
 
+#include "Diagnostics.h"
 #include "MprisNames.h"
 #include "MprisPlayerInterface.h"
 #include "MprisRootInterface.h"
@@ -29,11 +30,21 @@ bool MprisService::publish(const QDBusConnection& bus)
 {
     withdraw();
     m_bus = bus;
-    if (!m_bus.isConnected())
+    if (!m_bus.isConnected()) {
+        logFailureOnce(Subsystem::Mpris,
+                       "no session bus, so no media controls: " + m_bus.lastError().message().toStdString());
         return false;
-    if (!m_bus.registerVirtualObject(MprisNames::ObjectPath, this))
+    }
+    if (!m_bus.registerVirtualObject(MprisNames::ObjectPath, this)) {
+        logFailureOnce(Subsystem::Mpris,
+                       "the media player object cannot be registered on the session bus: "
+                           + m_bus.lastError().message().toStdString());
         return false;
+    }
     if (!m_bus.registerService(MprisNames::Service)) {
+        logFailureOnce(Subsystem::Mpris,
+                       MprisNames::Service.toStdString()
+                           + " is taken on the session bus: " + m_bus.lastError().message().toStdString());
         m_bus.unregisterObject(MprisNames::ObjectPath);
         return false;
     }

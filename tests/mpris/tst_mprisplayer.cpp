@@ -17,6 +17,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUrl>
@@ -164,6 +166,7 @@ private slots:
     void raiseBringsTheWindowBackFromMinimized();
     void quitClosesTheWindowAsTheUserWould();
     void publishFailsWithoutBusOrWhenTheNameIsTaken();
+    void failureToPublishIsLoggedOnceWhenAsked();
 
 private:
     void startPlayer(const QStringList& files);
@@ -1124,6 +1127,26 @@ void TestMprisPlayer::publishFailsWithoutBusOrWhenTheNameIsTaken()
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("rival"));
     QCOMPARE(property(MprisNames::RootInterface, "Identity").toString(), QString("Orvalle"));
+}
+
+// Off unless switched on; then each cause once, however often it comes back.
+void TestMprisPlayer::failureToPublishIsLoggedOnceWhenAsked()
+{
+    startPlayer({"a.mid"});
+    const QDBusConnection nowhere(QStringLiteral("no such connection"));
+    QTest::failOnWarning(QRegularExpression("."));
+    QVERIFY(!MprisService(h->window->face()).publish(nowhere));
+
+    QLoggingCategory::setFilterRules(QStringLiteral("orvalle.mpris=true"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^no session bus, so no media controls"));
+    QVERIFY(!MprisService(h->window->face()).publish(nowhere));
+    QVERIFY(!MprisService(h->window->face()).publish(nowhere));
+
+    QDBusConnection rivalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("rival"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^org.mpris.MediaPlayer2.orvalle is taken"));
+    QVERIFY(!MprisService(h->window->face()).publish(rivalBus));
+    QDBusConnection::disconnectFromBus(QStringLiteral("rival"));
+    QLoggingCategory::setFilterRules(QString());
 }
 
 QTEST_MAIN(TestMprisPlayer)
