@@ -1,6 +1,7 @@
 #include "SoundfontInfo.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdint>
 
@@ -33,7 +34,8 @@ SoundfontInfo SoundfontInfo::read(const QString& path)
 {
     SoundfontInfo info;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A FIFO or a device in a soundfont's place would block the open, or never end.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return info;
     const QByteArray head = file.read(24);
     if (head.size() < 24 || !head.startsWith("RIFF") || head.mid(8, 4) != "sfbk" || head.mid(12, 4) != "LIST"

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +76,15 @@ private slots:
                                          << "";
         QTest::newRow("empty") << QByteArray() << ""
                                << "";
+    }
+
+    void aFifoIsNoSoundfont()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("fifo.sf2"));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        QCOMPARE(SoundfontInfo::read(path).name, QString());
+        QVERIFY(findSoundfonts({folder.path()}).empty());
     }
 
     void infoChunkIsRead()
