@@ -9,10 +9,11 @@ QString ModalFileDialogs::openFile(QWidget* owner, const QString& title, const Q
 }
 
 QString ModalFileDialogs::saveFile(QWidget* owner, const QString& title, const QString& suggested,
-                                   const QString& filter)
+                                   const QString& filter, QString* chosenFilter)
 {
     // The player asks itself, with its own words, before it replaces a file.
-    return QFileDialog::getSaveFileName(owner, title, suggested, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(owner, title, suggested, filter, chosenFilter,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 bool ModalFileDialogs::confirm(QWidget* owner, const QString& title, const QString& question)

@@ -12,13 +12,16 @@ public:
     // The file chosen to open; empty when cancelled. `filter` as Qt's: "Name (*.a *.b)".
     virtual QString openFile(QWidget* owner, const QString& title, const QString& folder, const QString& filter) = 0;
     // The file named to save into; empty when cancelled. Nothing is asked of an existing file.
-    virtual QString saveFile(QWidget* owner, const QString& title, const QString& suggested, const QString& filter) = 0;
+    // `chosenFilter` is given the filter the user chose, of those in `filter`.
+    virtual QString saveFile(QWidget* owner, const QString& title, const QString& suggested, const QString& filter,
+                             QString* chosenFilter) = 0;
     virtual bool confirm(QWidget* owner, const QString& title, const QString& question) = 0;
 };
 
 class ModalFileDialogs final : public FileDialogs {
 public:
     QString openFile(QWidget* owner, const QString& title, const QString& folder, const QString& filter) override;
-    QString saveFile(QWidget* owner, const QString& title, const QString& suggested, const QString& filter) override;
+    QString saveFile(QWidget* owner, const QString& title, const QString& suggested, const QString& filter,
+                     QString* chosenFilter) override;
     bool confirm(QWidget* owner, const QString& title, const QString& question) override;
 };

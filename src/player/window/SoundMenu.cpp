@@ -171,12 +171,17 @@ void SoundMenu::exportSelected()
     const QFileInfo songFile(song);
     const QString suggested =
         QDir(songFile.absolutePath()).filePath(songFile.completeBaseName() + QStringLiteral(".wav"));
-    QString target = m_dialogs->saveFile(&m_window, QStringLiteral("Export to audio file"), suggested,
-                                         QStringLiteral("WAV (*.wav);;FLAC (*.flac);;Ogg Vorbis (*.ogg)"));
+    QString chosenFilter;
+    QString target =
+        m_dialogs->saveFile(&m_window, QStringLiteral("Export to audio file"), suggested,
+                            QStringLiteral("WAV (*.wav);;FLAC (*.flac);;Ogg Vorbis (*.ogg)"), &chosenFilter);
     if (target.isEmpty())
         return;
-    if (QFileInfo(target).suffix().isEmpty())
-        target += QStringLiteral(".wav");
+    // A name typed without an extension takes that of the kind of file chosen.
+    if (QFileInfo(target).suffix().isEmpty()) {
+        const qsizetype dot = chosenFilter.indexOf(QLatin1String("*."));
+        target += dot < 0 ? QStringLiteral(".wav") : chosenFilter.mid(dot + 1).chopped(1);
+    }
     if (!AudioFileWriter::knows(target)) {
         m_messages->show(
             &m_window, ProgramName,

@@ -65,10 +65,15 @@ class ScriptedDialogs : public FileDialogs {
 public:
     QString openAnswer;
     QString saveAnswer;
+    QString filterAnswer = QStringLiteral("WAV (*.wav)");
     bool confirmAnswer = false;
     int confirms = 0;
     QString openFile(QWidget*, const QString&, const QString&, const QString&) override { return openAnswer; }
-    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return saveAnswer; }
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&, QString* chosen) override
+    {
+        *chosen = filterAnswer;
+        return saveAnswer;
+    }
     bool confirm(QWidget*, const QString&, const QString&) override
     {
         ++confirms;
@@ -319,11 +324,32 @@ private slots:
         h->messages->shown.clear();
     }
 
+    void exportWritesTheSelectedSong_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("format");
+        QTest::newRow("a name without extension, WAV chosen") << "scale"
+                                                              << "WAV (*.wav)"
+                                                              << "scale.wav" << (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        QTest::newRow("a name without extension, FLAC chosen") << "scale"
+                                                               << "FLAC (*.flac)"
+                                                               << "scale.flac" << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+        QTest::newRow("the extension named wins") << "scale.ogg"
+                                                  << "WAV (*.wav)"
+                                                  << "scale.ogg" << (SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    }
+
     void exportWritesTheSelectedSong()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, filter);
+        QFETCH(QString, written);
+        QFETCH(int, format);
         selectScale();
-        const QString target = data->filePath(QStringLiteral("scale"));
-        dialogs->saveAnswer = target;
+        dialogs->saveAnswer = data->filePath(name);
+        dialogs->filterAnswer = filter;
         openMenu();
         QSignalSpy ended(&h->window->soundMenu(), &SoundMenu::exportEnded);
         QVERIFY(menus->choose({"Export to audio file…"}));
@@ -336,9 +362,10 @@ private slots:
         QCOMPARE(progress->open_, 0);
         QVERIFY(h->messages->shown.empty());
         SF_INFO info{};
-        SNDFILE* sound = sf_open(QFile::encodeName(target + ".wav").constData(), SFM_READ, &info);
+        SNDFILE* sound = sf_open(QFile::encodeName(data->filePath(written)).constData(), SFM_READ, &info);
         QVERIFY(sound);
         sf_close(sound);
+        QCOMPARE(info.format, format);
         QVERIFY(info.frames > songexport::SampleRate / 2);
         QVERIFY(!progress->done.empty());
         QCOMPARE(progress->done.back(), 1.0);
