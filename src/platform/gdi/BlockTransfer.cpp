@@ -61,18 +61,23 @@ bool bitBlt(SurfaceHandle dest, int x, int y, int w, int h, SurfaceHandle src, i
     if (columns.count == 0 || rows.count == 0)
         return true;
 
+    const QRect from = source->deviceRect(QRect(static_cast<int>(sx + columns.first), static_cast<int>(sy + rows.first),
+                                                static_cast<int>(columns.count), static_cast<int>(rows.count)));
+    const QRect logical(static_cast<int>(x + columns.first), static_cast<int>(y + rows.first),
+                        static_cast<int>(columns.count), static_cast<int>(rows.count));
+    const QRect to = target->deviceRect(logical);
     // A transfer within one surface reads the block as it was before any of it is written.
-    const QImage block = source->image().copy(static_cast<int>(sx + columns.first), static_cast<int>(sy + rows.first),
-                                              static_cast<int>(columns.count), static_cast<int>(rows.count));
+    QImage block = source->image().copy(from);
+    // Surfaces of one window share a ratio; a block between two that do not is scaled.
+    if (block.size() != to.size())
+        block = block.scaled(to.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     QImage& pixels = target->pixels();
-    const int left = static_cast<int>(x + columns.first);
-    const int top = static_cast<int>(y + rows.first);
-    for (int row = 0; row < block.height(); ++row) {
-        auto* to = reinterpret_cast<QRgb*>(pixels.scanLine(top + row)) + left;
-        const auto* from = reinterpret_cast<const QRgb*>(block.constScanLine(row));
-        combineRow(to, from, columns.count, op);
+    for (int row = 0; row < to.height(); ++row) {
+        auto* into = reinterpret_cast<QRgb*>(pixels.scanLine(to.top() + row)) + to.left();
+        const auto* out = reinterpret_cast<const QRgb*>(block.constScanLine(row));
+        combineRow(into, out, to.width(), op);
     }
-    target->changed(QRect(left, top, block.width(), block.height()));
+    target->changed(logical);
     return true;
 }
 
@@ -81,7 +86,7 @@ ColourRef getPixel(SurfaceHandle surface, int x, int y)
     const Surface* target = Surface::fromHandle(surface);
     if (!target || !target->rect().contains(x, y))
         return CLR_INVALID;
-    return colourRef(target->image().pixel(x, y));
+    return colourRef(target->image().pixel(target->deviceRect(QRect(x, y, 1, 1)).topLeft()));
 }
 
 ColourRef setPixel(SurfaceHandle surface, int x, int y, ColourRef colour)
@@ -89,7 +94,10 @@ ColourRef setPixel(SurfaceHandle surface, int x, int y, ColourRef colour)
     Surface* target = Surface::fromHandle(surface);
     if (!target || !target->rect().contains(x, y))
         return CLR_INVALID;
-    target->pixels().setPixel(x, y, rgbOf(colour));
+    const QRect device = target->deviceRect(QRect(x, y, 1, 1));
+    QImage& pixels = target->pixels();
+    for (int row = device.top(); row <= device.bottom(); ++row)
+        std::fill_n(reinterpret_cast<QRgb*>(pixels.scanLine(row)) + device.left(), device.width(), rgbOf(colour));
     target->changed(QRect(x, y, 1, 1));
     return colourRef(rgbOf(colour));
 }

@@ -133,11 +133,17 @@ bool PictureBox::looksTheSameAt(const QPoint& place) const
     if (own && under && *own == *under)
         return true;
 
-    const QRect shown = geometry();
-    const QRect moved(place, shown.size());
+    // Compared in device pixels, as many to a logical pixel as the ratio says;
+    // with a ratio that is no whole number the edges would not line up.
+    const qreal ratio = m_canvas->surface().ratio();
+    const int scale = qRound(ratio);
+    if (ratio != scale || beneath->surface().ratio() != ratio)
+        return false;
+    const QRect shown(geometry().topLeft() * scale, geometry().size() * scale);
+    const QRect moved(place * scale, shown.size());
     const QImage& image = m_canvas->surface().image();
     const QImage& background = beneath->surface().image();
-    if (image.size() != shown.size() || background.size() != beneath->size())
+    if (image.size() != shown.size() || background.size() != beneath->size() * scale)
         return false;
     const QRect affected = (shown | moved) & background.rect();
     // Where the screen's pixels come from at column x of row y with the box at `at`.
@@ -396,6 +402,9 @@ bool PictureBox::event(QEvent* event)
     // Held moves are compared within one container only.
     if (event->type() == QEvent::ParentChange)
         showAtPlace();
+    // On a screen of another device pixel ratio, what is drawn from then on is drawn at it.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        followSize();
     return QWidget::event(event);
 }
 
@@ -410,5 +419,6 @@ void PictureBox::followSize()
     // a picture stays erased.
     const bool erased = m_erased && m_picture.isNull();
     m_canvas->surface().resize(inner.size(), m_backColor);
+    m_canvas->surface().setRatio(devicePixelRatioF(), m_backColor);
     m_erased = erased;
 }

@@ -34,6 +34,9 @@ class PictureCanvas;
 // box, can be compared so; geometry() is where the box shows, outerPixels()
 // where it is.
 //
+// The image holds as many pixels to each of the box's pixels as its screen's
+// device pixel ratio (Surface.h): places and sizes stay in logical pixels.
+//
 // A new box has no border, measures in twips, and draws black on the window
 // colour of the palette.
 class PictureBox : public QWidget, public ScaleContainer {

@@ -40,33 +40,35 @@ void PictureCanvas::flushChanges()
     m_unflushed = QRect();
     if (area.isEmpty())
         return;
-    if (m_shown.size() != m_surface.size()) {
+    const QImage& image = m_surface.image();
+    if (m_shown.size() != image.size()) {
         update(area);
         return;
     }
-    const QImage& image = m_surface.image();
+    // Compared in the image's own pixels, of which a logical pixel may hold several.
+    const QRect device = m_surface.deviceRect(area);
     QRect differs;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int y = device.top(); y <= device.bottom(); ++y) {
         const auto* now = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         const auto* shown = reinterpret_cast<const QRgb*>(m_shown.constScanLine(y));
-        const auto [first, rest] = std::mismatch(now + area.left(), now + area.right() + 1, shown + area.left());
-        if (first == now + area.right() + 1)
+        const auto [first, rest] = std::mismatch(now + device.left(), now + device.right() + 1, shown + device.left());
+        if (first == now + device.right() + 1)
             continue;
-        int last = area.right();
+        int last = device.right();
         while (now[last] == shown[last])
             --last;
         differs |= QRect(static_cast<int>(first - now), y, last - static_cast<int>(first - now) + 1, 1);
     }
     if (!differs.isEmpty())
-        update(differs);
+        update(m_surface.logicalRect(differs));
 }
 
 void PictureCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QRect area = event->rect();
+    const QRect area = event->rect() & m_surface.rect();
     const QImage& image = m_surface.image();
-    painter.drawImage(area.topLeft(), image, area);
+    painter.drawImage(QRectF(area), image, QRectF(m_surface.deviceRect(area)));
     painter.end();
     // No pixel of the image is transparent, so one that is stands for "not known to be shown".
     if (m_shown.size() != image.size()) {
@@ -74,7 +76,7 @@ void PictureCanvas::paintEvent(QPaintEvent* event)
         m_shown.fill(Qt::transparent);
     }
     for (const QRect& painted : event->region()) {
-        const QRect copied = painted & image.rect();
+        const QRect copied = m_surface.deviceRect(painted & m_surface.rect());
         for (int y = copied.top(); y <= copied.bottom(); ++y)
             std::copy_n(reinterpret_cast<const QRgb*>(image.constScanLine(y)) + copied.left(), copied.width(),
                         reinterpret_cast<QRgb*>(m_shown.scanLine(y)) + copied.left());

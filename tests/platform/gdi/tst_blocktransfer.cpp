@@ -17,6 +17,7 @@ private slots:
     void overlappingTransferWithinOneSurfaceReadsTheOldPixels();
     void handleOfNoSurfaceFails();
     void pixelsOutsideTheSurfaceAreInvalid();
+    void atARatioOfTwoEveryCallActsOnWholeLogicalPixels();
 };
 
 namespace {
@@ -138,6 +139,47 @@ void TestBlockTransfer::pixelsOutsideTheSurfaceAreInvalid()
     QCOMPARE(setPixel(surface.handle(), 2, 1, colourRef(1, 2, 3)), colourRef(1, 2, 3));
     QCOMPARE(getPixel(surface.handle(), 2, 1), colourRef(1, 2, 3));
     QCOMPARE(surface.image().pixel(2, 1), qRgb(1, 2, 3));
+}
+
+// A surface for a screen of device pixel ratio 2 holds 2 x 2 pixels for each
+// of its own; places stay in its own pixels.
+void TestBlockTransfer::atARatioOfTwoEveryCallActsOnWholeLogicalPixels()
+{
+    Surface source(QSize(4, 3), Qt::black, 2.0);
+    Surface dest(QSize(4, 3), QColor(0x11, 0x11, 0x11), 2.0);
+    QCOMPARE(source.size(), QSize(4, 3));
+    QCOMPARE(source.image().size(), QSize(8, 6));
+    QCOMPARE(source.image().devicePixelRatio(), 2.0);
+
+    const ColourRef red = colourRef(255, 0, 0);
+    QCOMPARE(setPixel(source.handle(), 1, 1, red), red);
+    QCOMPARE(getPixel(source.handle(), 1, 1), red);
+    QCOMPARE(getPixel(source.handle(), 2, 1), colourRef(0, 0, 0));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            QCOMPARE(source.image().pixel(x, y), (x / 2 == 1 && y / 2 == 1) ? qRgb(255, 0, 0) : qRgb(0, 0, 0));
+
+    // Logical (1, 1) to (3, 0): device pixels 6 and 7 of rows 0 and 1.
+    QVERIFY(bitBlt(dest.handle(), 3, 0, 1, 1, source.handle(), 1, 1, SRCCOPY));
+    QCOMPARE(getPixel(dest.handle(), 3, 0), red);
+    QCOMPARE(dest.image().pixel(6, 1), qRgb(255, 0, 0));
+    QCOMPARE(dest.image().pixel(5, 1), qRgb(0x11, 0x11, 0x11));
+    QCOMPARE(dest.image().pixel(7, 2), qRgb(0x11, 0x11, 0x11));
+    // Clipped in logical pixels: a block past the edge writes only what lies inside.
+    QVERIFY(bitBlt(dest.handle(), 3, 2, 3, 3, source.handle(), 0, 0, SRCAND));
+    QCOMPARE(getPixel(dest.handle(), 3, 2), colourRef(0, 0, 0));
+    QCOMPARE(getPixel(dest.handle(), 2, 2), Untouched);
+
+    // Between surfaces of two ratios the block is scaled, so it covers the same logical pixels.
+    Surface single(QSize(4, 3), Qt::white);
+    QVERIFY(bitBlt(single.handle(), 0, 0, 2, 2, source.handle(), 0, 0, SRCCOPY));
+    QCOMPARE(getPixel(single.handle(), 1, 1), red);
+    QCOMPARE(getPixel(single.handle(), 0, 1), colourRef(0, 0, 0));
+    QCOMPARE(getPixel(single.handle(), 2, 1), colourRef(255, 255, 255));
+    QVERIFY(bitBlt(dest.handle(), 0, 0, 1, 1, single.handle(), 2, 2, SRCCOPY));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            QCOMPARE(dest.image().pixel(x, y), qRgb(255, 255, 255));
 }
 
 QTEST_APPLESS_MAIN(TestBlockTransfer)
