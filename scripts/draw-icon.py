@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
 """Draws the program's icon, a note over the title strip and the progress
-bar, as 16-colour XPM images of 32 x 32 and 16 x 16 pixels, and the closed
-and open folders of the folder list at 16 x 16. The launchers' icons are the
-same pictures as PNG, the larger ones scaled up by whole pixels without
-smoothing, so that they keep the look of the small ones.
+bar: as 16-colour XPM images of 32 x 32 and 16 x 16 pixels for the window,
+and as a scalable SVG drawing for the launchers, from which rsvg-convert
+(Debian package librsvg2-bin) makes their PNG sizes, so that a large icon is
+drawn at its size rather than scaled up from a small one. Also the closed and
+open folders of the folder list at 16 x 16.
 
 Run from anywhere; it rewrites src/app/icons/orvalle-32.xpm and -16.xpm,
-src/platform/widgets/icons/folder-closed.xpm and folder-open.xpm, and
+src/platform/widgets/icons/folder-closed.xpm and folder-open.xpm,
+data/icons/scalable/org.orvalle.Orvalle.svg and
 data/icons/<size>x<size>/org.orvalle.Orvalle.png."""
 
 import os
-import struct
-import zlib
+import subprocess
 
 PALETTE = {
     " ": "None",
@@ -162,33 +163,40 @@ def write_xpm(path, name, img):
         f.write("\n};\n")
 
 
-def write_png(path, img, scale):
-    """An 8-bit RGBA PNG of img, each pixel a square of scale pixels."""
-    def rgba(c):
-        colour = PALETTE[c]
-        if colour == "None":
-            return b"\0\0\0\0"
-        return bytes.fromhex(colour[1:]) + b"\xff"
+# The 32-pixel drawing again, in the same units, as shapes: edges fall on
+# whole units, so the sizes that are multiples of 16 stay sharp.
+SVG = """<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+  <title>Orvalle</title>
+  <rect x="0.5" y="0.5" width="31" height="31" rx="3.5" fill="#400040" stroke="#000000"/>
+  <path d="M1.5 27.5 V5 A3.5 3.5 0 0 1 5 1.5 H27.5" fill="none" stroke="#800080"/>
+  <rect x="3" y="3" width="26" height="7" fill="#000000"/>
+  <rect x="20" y="5" width="2" height="3" fill="#FFFFFF"/>
+  <rect x="23" y="5" width="2" height="3" fill="#FFFFFF"/>
+  <rect x="26" y="5" width="3" height="3" fill="#FFFFFF"/>
+  <rect x="14" y="11" width="2" height="11" fill="#FFFFFF"/>
+  <path d="M16 11 C16.5 13 20.5 14 20 18.5 C19.6 16.5 18 15.5 16 15 Z" fill="#FFFFFF"/>
+  <ellipse cx="12" cy="21.6" rx="4.2" ry="2.7" transform="rotate(-22 12 21.6)" fill="#FFFFFF"/>
+  <ellipse cx="10.2" cy="21.4" rx="1.1" ry="0.7" transform="rotate(-40 10.2 21.4)" fill="#C0C0C0"/>
+  <rect x="3" y="25" width="26" height="4" fill="#000000"/>
+  <rect x="4" y="26" width="24" height="2" fill="#000080"/>
+  <rect x="4" y="26" width="14" height="2" fill="#FF0000"/>
+</svg>
+"""
 
-    rows = b""
-    for row in img:
-        line = b"".join(rgba(c) * scale for c in row)
-        rows += (b"\0" + line) * scale
-    size = len(img) * scale
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(rows, 9)))
-        f.write(chunk(b"IEND", b""))
+PNG_SIZES = [16, 32, 48, 64, 128, 256]
 
 
-# Each launcher size from the drawing that divides it.
-PNG_SIZES = [(16, 16, 1), (32, 32, 1), (48, 16, 3), (64, 32, 2), (128, 32, 4), (256, 32, 8)]
+def write_svg_and_pngs(icons):
+    svg = os.path.join(icons, "scalable", "org.orvalle.Orvalle.svg")
+    os.makedirs(os.path.dirname(svg), exist_ok=True)
+    with open(svg, "w", encoding="utf-8") as f:
+        f.write(SVG)
+    for size in PNG_SIZES:
+        png = os.path.join(icons, f"{size}x{size}", "org.orvalle.Orvalle.png")
+        os.makedirs(os.path.dirname(png), exist_ok=True)
+        subprocess.run(["rsvg-convert", "--width", str(size), "--height", str(size), "--output", png, svg],
+                       check=True)
 
 
 def main():
@@ -201,10 +209,7 @@ def main():
     os.makedirs(folders, exist_ok=True)
     write_xpm(os.path.join(folders, "folder-closed.xpm"), "folder_closed", [list(row) for row in FOLDER_CLOSED])
     write_xpm(os.path.join(folders, "folder-open.xpm"), "folder_open", [list(row) for row in FOLDER_OPEN])
-    icons = os.path.join(here, "..", "data", "icons")
-    drawings = {16: icon16(), 32: icon32()}
-    for size, drawing, scale in PNG_SIZES:
-        write_png(os.path.join(icons, f"{size}x{size}", "org.orvalle.Orvalle.png"), drawings[drawing], scale)
+    write_svg_and_pngs(os.path.join(here, "..", "data", "icons"))
 
 
 if __name__ == "__main__":

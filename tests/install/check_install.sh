@@ -25,6 +25,9 @@ for size in 16 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/org.orvalle.Orvalle.png"
     [ -e "$icon" ] || fail "missing after install: the ${size}-pixel icon"
 done
+svg="$prefix/share/icons/hicolor/scalable/apps/org.orvalle.Orvalle.svg"
+[ -e "$svg" ] || fail "missing after install: the scalable icon"
+grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$svg" || fail "the scalable icon is no SVG drawing"
 
 desktop-file-validate "$prefix/share/applications/org.orvalle.Orvalle.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.orvalle.Orvalle.metainfo.xml" >/dev/null
