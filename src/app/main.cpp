@@ -41,9 +41,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvalle.Orvalle"));
     const QStringList files = filesFromArguments(command.files, QDir::currentPath());
     // Ended from outside, the program ends as when its window is closed,
-    // settings saved. Caught from the start: a signal that comes before the
-    // window is up ends a message box of the start-up that may be open, and
-    // the window closes as soon as it is there.
+    // settings saved, however many signals come. Caught from the start: a
+    // signal that comes before the window is up ends a message box of the
+    // start-up that may be open, and the window closes as soon as it is there.
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 
@@ -84,5 +84,9 @@ int main(int argc, char* argv[])
     // click on it would.
     QMetaObject::invokeMethod(
         &window, [&window, files] { window.face().openFirstPlayable(files); }, Qt::QueuedConnection);
-    return app.exec();
+    const int status = app.exec();
+    // The window has closed and saved the settings: what is left of the ending,
+    // the sound's and the bus's goodbyes, need not keep a second signal waiting.
+    termination.endQuicklyFromHere();
+    return status;
 }
