@@ -55,7 +55,10 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (!instance.held())
-        std::fputs("orvalle: no instance lock can be made; a second start will not be noticed\n", stderr);
+        std::fprintf(stderr,
+                     "orvalle: no instance lock can be made (%s), so the check for a running instance is given up: "
+                     "a second start will not be noticed\n",
+                     qPrintable(instance.refusals().join(QStringLiteral("; "))));
     const GothicFontPreparation fonts;
 
     // Built in as XPM data, which Qt reads itself, as the folder list's icons are.

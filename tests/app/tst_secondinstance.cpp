@@ -2,9 +2,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 // The real program, started twice from a folder of its own: the second start
 // ends at once and leaves the settings file as it was, also where the runtime
@@ -16,6 +20,7 @@ private slots:
     void secondStartEndsAndLeavesTheSettingsAlone();
     void runtimeFolderThatCannotHoldTheLockFallsBack();
     void withNoFolderForALockTheProgramRunsAndSaysSo();
+    void fallbackFolderThatIsALinkIsNotFollowed();
 
 private:
     // The program copied into a folder of its own, with an environment whose
@@ -133,6 +138,41 @@ void TestSecondInstance::withNoFolderForALockTheProgramRunsAndSaysSo()
     QCOMPARE(only.exitStatus(), QProcess::NormalExit);
     QCOMPARE(only.exitCode(), 0);
     QVERIFY(QFileInfo(start.dir.filePath("Inital.dat")).isFile());
+}
+
+// Made by someone else before the first start, the fallback folder led to a
+// folder of the user's where a lock of a live process's stood: every start
+// ended at once, with no window and no message.
+void TestSecondInstance::fallbackFolderThatIsALinkIsNotFollowed()
+{
+    Start start;
+    prepare(start, start.dir.filePath("plain/cache"));
+    QVERIFY(QDir(start.dir.path()).mkdir("tmp") && QDir(start.dir.path()).mkdir("users"));
+    start.env.insert("TMPDIR", start.dir.filePath("tmp"));
+    // Where Qt makes a runtime folder when the user's cannot be used.
+    QFile plain(start.dir.filePath(
+        QStringLiteral("tmp/runtime-%1").arg(QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name))));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QLockFile users(start.dir.filePath("users/orvalle.lock"));
+    QVERIFY(users.tryLock(0));
+    const QString fallback = start.dir.filePath(QStringLiteral("tmp/orvalle-%1").arg(::getuid()));
+    QVERIFY(QFile::link(start.dir.filePath("users"), fallback));
+
+    QProcess only;
+    only.setProcessEnvironment(start.env);
+    only.start(start.program, {});
+    QVERIFY(only.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += only.readAllStandardError()).contains("a second start will not be noticed"),
+                             20000);
+    const bool runs = only.state() == QProcess::Running;
+    only.terminate();
+    QVERIFY(only.waitForFinished(20000));
+
+    QVERIFY(runs);
+    QVERIFY2(said.contains(QFile::encodeName(fallback) + ": a symbolic link"), said.constData());
+    QVERIFY2(said.contains("the check for a running instance is given up"), said.constData());
+    QCOMPARE(only.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSecondInstance)

@@ -30,8 +30,12 @@ public:
     // instance holds it.
     bool acquire();
     bool held() const;
+    // Why each folder that acquire() passed over was not used, one for each:
+    // "/tmp/orvalle-1000: a symbolic link".
+    QStringList refusals() const { return m_refusals; }
 
 private:
     QStringList m_folders;
+    QStringList m_refusals;
     std::unique_ptr<QLockFile> m_lock;
 };
