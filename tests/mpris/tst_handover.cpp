@@ -1,5 +1,7 @@
 #include "PlayerHarness.h"
 
+#include "ByteNames.h"
+#include "FileNames.h"
 #include "FolderList.h"
 #include "MprisHandOver.h"
 #include "MprisService.h"
@@ -66,6 +68,7 @@ private slots:
     void filesGoToTheRunningPlayerWhichComesToTheFront();
     void aPlayerStillOnItsWayIsWaitedFor();
     void withoutARunningPlayerNothingIsHandedOver();
+    void aNameThatIsNotUtf8IsHandedOverByItsBytes();
 
 private:
     void startPlayer();
@@ -169,6 +172,29 @@ void TestHandOver::withoutARunningPlayerNothingIsHandedOver()
     QVERIFY(!handOverToRunningPlayer(QDBusConnection(QStringLiteral("no such bus")), {file}, 100));
     QCOMPARE(h->controls().listFILE->fileName(), QString("a.mid"));
     QVERIFY(h->window->isMinimized());
+}
+
+// The address on the bus escapes the name's bytes; the running player opens
+// those bytes, not the name as Qt would read it, which lies beside them.
+void TestHandOver::aNameThatIsNotUtf8IsHandedOverByItsBytes()
+{
+    const QByteArray program = QFile::encodeName(h->programDir.path());
+    const RemovedByBytes removed(program);
+    const QByteArray folder = program + '/' + Latin1Name;
+    const QByteArray file = folder + '/' + ShiftJisName + ".kar";
+    makeFolderByBytes(folder);
+    writeFileByBytes(file, ScaleFile.bytes);
+    const QString asQtReadsIt = QString::fromUtf8(Latin1Name + '/' + ShiftJisName + ".kar");
+    QVERIFY(QDir(h->programDir.path()).mkdir(QString::fromUtf8(Latin1Name)));
+    h->addFile(ScaleFile, asQtReadsIt);
+    startPlayer();
+    QVERIFY(service->publish(player));
+
+    QVERIFY(handOverToRunningPlayer(second, {nameFromBytes(file)}, 5000));
+
+    QCOMPARE(bytesOfName(h->device->fileName()), file);
+    QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(bytesOfName(h->controls().listDIR->path()), folder);
 }
 
 QTEST_MAIN(TestHandOver)
