@@ -48,10 +48,23 @@ void ScaleTunings::follow(const MidiEvent& event, std::span<const std::uint8_t> 
         systemExclusive(sysex);
 }
 
+std::optional<int> ScaleTunings::tuningChangedBy(std::span<const std::uint8_t> sysex)
+{
+    if (sysex.size() < 7 || (sysex[0] != NonRealTime && sysex[0] != RealTime)
+        || (sysex[1] != TheDevice && sysex[1] != EveryDevice) || sysex[2] != MidiTuning || !allData(sysex))
+        return std::nullopt;
+    switch (sysex[3]) {
+    case NoteTuning: return sysex[4];
+    case NoteTuningOfBank: return sysex[4] * 128 + sysex[5];
+    case OctaveTuningOneByte:
+    case OctaveTuningTwoBytes: return 0;
+    default: return std::nullopt;
+    }
+}
+
 void ScaleTunings::systemExclusive(std::span<const std::uint8_t> sysex)
 {
-    if (sysex.size() < 4 || (sysex[0] != NonRealTime && sysex[0] != RealTime)
-        || (sysex[1] != TheDevice && sysex[1] != EveryDevice) || sysex[2] != MidiTuning || !allData(sysex))
+    if (!tuningChangedBy(sysex))
         return;
     const std::size_t size = sysex.size();
     switch (sysex[3]) {

@@ -25,6 +25,11 @@ public:
     // nothing where the channel plays none.
     std::optional<double> pitch(int channel, int key) const;
 
+    // The tuning (bank * 128 + program) that a system exclusive message of the tuning standard
+    // may change; nothing for any other message. The synthesizer keeps its tunings from song
+    // to song, so that what a song changed has to be set back before the next one.
+    static std::optional<int> tuningChangedBy(std::span<const std::uint8_t> sysex);
+
 private:
     using Scale = std::array<double, 128>;
     static constexpr int None = -1;

@@ -52,6 +52,7 @@
     F(fluid_mod_set_dest)                 \
     F(fluid_mod_set_amount)               \
     F(fluid_synth_add_default_mod)        \
+    F(fluid_synth_activate_key_tuning)    \
     F(fluid_synth_write_float)
 
 struct FluidSynthLibrary {

@@ -1,5 +1,7 @@
 #include "MidiTranslations.h"
 
+#include "ScaleTunings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +30,10 @@ int fourteenBits(std::span<const std::uint8_t> sysex, std::size_t low)
 
 void MidiTranslations::reset(TranslationTarget& target) noexcept
 {
+    for (std::size_t tuning = 0; tuning < m_tuningsChanged.size(); ++tuning)
+        if (m_tuningsChanged.test(tuning))
+            target.forgetTuning(static_cast<int>(tuning / 128), static_cast<int>(tuning % 128));
+    m_tuningsChanged.reset();
     restoreDefaults(target, true);
 }
 
@@ -143,6 +149,10 @@ bool MidiTranslations::systemExclusive(std::span<const std::uint8_t> sysex, Tran
             const auto c = static_cast<std::size_t>(part->channel);
             target.selectProgram(part->channel, m_bankHigh[c], m_program[c]);
         }
+        return false;
+    }
+    if (const std::optional<int> tuning = ScaleTunings::tuningChangedBy(sysex)) {
+        m_tuningsChanged.set(static_cast<std::size_t>(*tuning));
         return false;
     }
     if (m_controls.systemExclusive(sysex).master) {

@@ -5,6 +5,7 @@
 #include "TuningControls.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,6 +32,8 @@ public:
     virtual void setDrumChannel(int channel, bool drums) noexcept = 0;
     // The channel's program chosen again, with the bank the song last selected on it.
     virtual void selectProgram(int channel, int bank, int program) noexcept = 0;
+    // The scale tuning of this bank and program back to equal temperament.
+    virtual void forgetTuning(int bank, int program) noexcept = 0;
 };
 
 // Messages that the players people use act on but FluidSynth 2.3 passes over or takes in part,
@@ -43,7 +46,8 @@ public:
 // neither allocates nor locks.
 class MidiTranslations {
 public:
-    // The state after power-on, which each song starts from, all of it told to the target.
+    // The state after power-on, which each song starts from, all of it told to the target; the
+    // scale tunings the songs before changed are equal-tempered again.
     void reset(TranslationTarget& target) noexcept;
     // Called with each event before the synthesizer is given it; true where the translation
     // has carried the event out in full, and the synthesizer is not to be given it.
@@ -69,6 +73,7 @@ private:
     std::array<std::uint8_t, Channels> m_bankHigh{};
     std::array<std::uint8_t, Channels> m_program{};
     std::array<int, Channels> m_bend{};  // as the song sent it
+    std::bitset<128 * 128> m_tuningsChanged;  // by bank * 128 + program
     TuningControls m_controls;
     int m_level = 0x3FFF;  // 14 bits
 };

@@ -159,6 +159,11 @@ void SynthesizerTarget::selectProgram(int channel, int bank, int program) noexce
     m_fluid->api.fluid_synth_program_change(m_fluid->synth, channel, program);
 }
 
+void SynthesizerTarget::forgetTuning(int bank, int program) noexcept
+{
+    m_fluid->api.fluid_synth_activate_key_tuning(m_fluid->synth, bank, program, "", nullptr, 0);
+}
+
 void SynthesizerTarget::write(float* left, float* right, int frames) noexcept
 {
     if (m_fluid) {

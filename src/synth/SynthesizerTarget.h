@@ -44,6 +44,7 @@ private:
     void resetSystem() noexcept override;
     void setDrumChannel(int channel, bool drums) noexcept override;
     void selectProgram(int channel, int bank, int program) noexcept override;
+    void forgetTuning(int bank, int program) noexcept override;
 
     FluidSynthHandles* m_fluid = nullptr;
     float m_fullGain = 0.0f;  // FluidSynth's gain as it was set up

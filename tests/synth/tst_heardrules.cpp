@@ -81,13 +81,15 @@ private slots:
     void initTestCase();
     void eachRuleIsHeard_data();
     void eachRuleIsHeard();
+    void theSongBeforesScaleTuningDoesNotCarryOver();
     void portamentoGlidesFromTheNotePlayedBefore_data();
     void portamentoGlidesFromTheNotePlayedBefore();
     void theScaleAroundASkippedStatusBytePlays();
 
 private:
-    // The song's sound through the device, from its first sound on, for `ms` milliseconds.
-    std::vector<float> heard(const QByteArray& hexEvents, int ms);
+    // The song's sound through the device, from its first sound on, for `ms` milliseconds;
+    // after a third of a second of `songBefore`, where one is given.
+    std::vector<float> heard(const QByteArray& hexEvents, int ms, const QByteArray& songBefore = {});
 
     QTemporaryDir m_dir;
     QString m_soundfont;
@@ -100,29 +102,37 @@ void HeardRulesTest::initTestCase()
     QVERIFY(soundfontbytes::writeFile(m_soundfont, fixture()));
 }
 
-std::vector<float> HeardRulesTest::heard(const QByteArray& hexEvents, int ms)
+std::vector<float> HeardRulesTest::heard(const QByteArray& hexEvents, int ms, const QByteArray& songBefore)
 {
-    const QString path = m_dir.filePath(QStringLiteral("song.mid"));
-    QByteArray events = hexEvents;
-    soundfontbytes::writeFile(path, file(0, 96, {track(events.replace(' ', "").constData())}));
     auto output = std::make_shared<ManualAudioOutput>();
     SequencerDevice device(SequencerDevice::Options{output, m_soundfont, true});
     if (!device.waitUntilReady(60000))
         return {};
-    device.setFileName(path);
-    device.setCommand(QStringLiteral("Open"));
-    device.setCommand(QStringLiteral("Play"));
-    // Until the song's samples are in, its time stands still and the output is silent.
+    // Until a song's samples are in, its time stands still and the output is silent.
     std::vector<float> sound;
-    const auto wanted = static_cast<std::size_t>(static_cast<long long>(ms) * Rate / 1000);
-    for (int block = 0; block < 20000 && sound.size() < wanted; ++block) {
-        output->render(441);
-        for (float sample : output->left())
-            if (!sound.empty() || std::abs(sample) > 1e-3f)
-                sound.push_back(sample);
-        QCoreApplication::processEvents();
-    }
-    sound.resize(std::min(sound.size(), wanted));
+    const auto play = [&](const QByteArray& song, int playMs) {
+        const QString path = m_dir.filePath(QStringLiteral("song.mid"));
+        QByteArray events = song;
+        soundfontbytes::writeFile(path, file(0, 96, {track(events.replace(' ', "").constData())}));
+        device.setCommand(QStringLiteral("Stop"));
+        device.setCommand(QStringLiteral("Close"));
+        device.setFileName(path);
+        device.setCommand(QStringLiteral("Open"));
+        device.setCommand(QStringLiteral("Play"));
+        sound.clear();
+        const auto wanted = static_cast<std::size_t>(static_cast<long long>(playMs) * Rate / 1000);
+        for (int block = 0; block < 20000 && sound.size() < wanted; ++block) {
+            output->render(441);
+            for (float sample : output->left())
+                if (!sound.empty() || std::abs(sample) > 1e-3f)
+                    sound.push_back(sample);
+            QCoreApplication::processEvents();
+        }
+        sound.resize(std::min(sound.size(), wanted));
+    };
+    if (!songBefore.isEmpty())
+        play(songBefore, 300);
+    play(hexEvents, ms);
     return sound;
 }
 
@@ -175,6 +185,17 @@ void HeardRulesTest::eachRuleIsHeard()
     QVERIFY2(sound.size() > std::size_t{Rate / 2}, "the note is not heard");
     const double measured = centsOf(sound, Rate / 5, Rate / 2);
     QVERIFY2(std::abs(measured - cents) < 2.0, qPrintable(QStringLiteral("%1 cents").arg(measured, 0, 'f', 2)));
+}
+
+// The song before tunes every note 63 cents up; the song after selects the same tuning program
+// on its channel, and hears it equal-tempered, as every song starts.
+void HeardRulesTest::theSongBeforesScaleTuningDoesNotCarryOver()
+{
+    const std::vector<float> sound =
+        heard("00B06500 00B06403 00B00600" NOTE, 700, "00F0147E7F0808037F7F 7F7F7F7F7F7F7F7F7F7F7F7F F7" NOTE);
+    QVERIFY(sound.size() > std::size_t{Rate / 2});
+    const double measured = centsOf(sound, Rate / 5, Rate / 2);
+    QVERIFY2(std::abs(measured) < 2.0, qPrintable(QStringLiteral("%1 cents").arg(measured, 0, 'f', 2)));
 }
 
 void HeardRulesTest::portamentoGlidesFromTheNotePlayedBefore_data()

@@ -35,6 +35,10 @@ public:
         requests.append(QStringLiteral("channel %1 controllers reset").arg(channel));
     }
     void resetSystem() noexcept override { requests.append(QStringLiteral("reset")); }
+    void forgetTuning(int bank, int program) noexcept override
+    {
+        requests.append(QStringLiteral("tuning %1 %2 forgotten").arg(bank).arg(program));
+    }
     void setDrumChannel(int channel, bool drums) noexcept override
     {
         requests.append(QStringLiteral("channel %1 %2").arg(channel).arg(drums ? "drums" : "tunes"));
@@ -81,6 +85,7 @@ private slots:
     void eachMessageAsksForWhatFluidSynthOffers_data();
     void eachMessageAsksForWhatFluidSynthOffers();
     void aResetTellsTheStateAfterPowerOn();
+    void theNextSongFindsTheScaleTuningsChangedEqualTempered();
     void rhythmPartsNamePartTenFirst_data();
     void rhythmPartsNamePartTenFirst();
 };
@@ -185,6 +190,24 @@ void MidiTranslationsTest::aResetTellsTheStateAfterPowerOn()
                  << QStringLiteral("channel %1 tuning 0 0.00").arg(channel)
                  << QStringLiteral("channel %1 bend range 2").arg(channel);
     QCOMPARE(target.requests, expected);
+}
+
+void MidiTranslationsTest::theNextSongFindsTheScaleTuningsChangedEqualTempered()
+{
+    // An octave tuning (program 0 of bank 0) and a single-note tuning of program 2 in bank 1.
+    const MidiSong song = MidiFileReader::readBytes(
+        file(0, 96, {track("00F0147E7F0808037F7F7F7F7F7F7F7F7F7F7F7F7F7FF7 00F00C7E7F0807010201324600 00F7")}));
+    MidiTranslations translations;
+    RecordingTarget target;
+    translations.reset(target);
+    for (const MidiEvent& event : song.events)
+        QVERIFY(!translations.translate(event, song, target));
+    target.requests.clear();
+    translations.reset(target);
+    QCOMPARE(target.requests.mid(0, 3), (QStringList{"tuning 0 0 forgotten", "tuning 1 2 forgotten", "level 1.000"}));
+    target.requests.clear();
+    translations.reset(target);
+    QCOMPARE(target.requests.first(), QStringLiteral("level 1.000"));
 }
 
 void MidiTranslationsTest::rhythmPartsNamePartTenFirst_data()
