@@ -1,5 +1,6 @@
 #include "SequencerDevice.h"
 
+#include "Diagnostics.h"
 #include "EventScheduler.h"
 #include "MidiFileReader.h"
 #include "PlaybackEngine.h"
@@ -128,8 +129,10 @@ void SequencerDevice::setCommand(const QString& command)
             pause();
         else if (command.compare(QLatin1String("Seek"), Qt::CaseInsensitive) == 0)
             seek();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // A command that cannot be carried out leaves the device as it was; callers never ask.
+        logFailureOnce(Subsystem::Output,
+                       "the device could not carry out \"" + command.toStdString() + "\": " + error.what());
     }
 }
 
@@ -142,10 +145,12 @@ void SequencerDevice::open()
     } catch (const MidiFileError& error) {
         m_error = errorOf(error.kind());
         m_errorMessage = QString::fromStdString(error.what());
+        logFailureOnce(Subsystem::Reader, m_fileName.toStdString() + ": " + error.what());
         return;
     } catch (const std::exception& error) {
         m_error = ErrorCannotRead;
         m_errorMessage = QString::fromStdString(error.what());
+        logFailureOnce(Subsystem::Reader, m_fileName.toStdString() + ": " + error.what());
         return;
     }
     m_error = ErrorNone;

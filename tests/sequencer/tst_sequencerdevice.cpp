@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -419,7 +421,13 @@ void SequencerDeviceTest::aFailedOpenSaysWhy()
     rig.openAndPlay(good);
     QCOMPARE(rig.device->error(), SequencerDevice::ErrorNone);
 
+    // The reason is logged once, when asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("orvalle.reader=true"));
+    QTest::failOnWarning(QRegularExpression("."));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + QRegularExpression::escape(path) + ": ."));
     rig.openAndPlay(path);
+    rig.openAndPlay(path);
+    QLoggingCategory::setFilterRules(QString());
     QCOMPARE(rig.device->mode(), SequencerDevice::ModeNotOpen);
     QCOMPARE(rig.device->error(), error);
     QVERIFY(!rig.device->errorMessage().isEmpty());
