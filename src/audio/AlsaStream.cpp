@@ -1,5 +1,6 @@
 #include "AlsaStream.h"
 
+#include "Diagnostics.h"
 #include "WakeEvent.h"
 
 #include <alsa/asoundlib.h>
@@ -7,21 +8,39 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 
 namespace {
 
 // ALSA reports every missing card and plug-in on standard error; the output falls back on its
-// own, and a player that plays silently where there is no sound is no error.
-void quiet(const char*, int, const char*, int, const char*, ...) {}
+// own, and a player that plays silently where there is no sound is no error. Its words go to
+// the output's logging category instead, for whoever asks why there is no sound.
+void toOutputLog(const char*, int, const char* function, int error, const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    std::string message = std::string("ALSA: ") + (function ? function : "") + ": " + text;
+    if (error)
+        message += std::string(": ") + snd_strerror(error);
+    logFailureOnce(Subsystem::Output, message);
+}
 
 }  // namespace
 
 std::unique_ptr<AlsaStream> AlsaStream::open(const char* device, int sampleRate, int bufferFrames, int startFrames)
 {
-    snd_lib_error_set_handler(quiet);
+    snd_lib_error_set_handler(toOutputLog);
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    if (const int error = snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK); error < 0) {
+        logFailureOnce(Subsystem::Output,
+                       std::string("ALSA: the device \"") + device + "\" could not be opened: " + snd_strerror(error));
         return nullptr;
+    }
     std::unique_ptr<AlsaStream> stream(new AlsaStream(pcm));
     const unsigned int latencyUs = static_cast<unsigned int>(std::int64_t{bufferFrames} * 1000000 / sampleRate);
     if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, 2,

@@ -23,6 +23,7 @@
     F(pa_context_disconnect)              \
     F(pa_context_unref)                   \
     F(pa_context_get_state)               \
+    F(pa_context_errno)                   \
     F(pa_context_get_sink_info_list)      \
     F(pa_context_move_sink_input_by_name) \
     F(pa_stream_new_with_proplist)        \
@@ -37,7 +38,8 @@
     F(pa_stream_cork)                     \
     F(pa_stream_get_latency)              \
     F(pa_operation_get_state)             \
-    F(pa_operation_unref)
+    F(pa_operation_unref)                 \
+    F(pa_strerror)
 
 struct PulseLibrary {
 #define ORVALLE_PULSE_POINTER(name) decltype(&::name) name = nullptr;

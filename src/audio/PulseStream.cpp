@@ -1,5 +1,6 @@
 #include "PulseStream.h"
 
+#include "Diagnostics.h"
 #include "PulseLibrary.h"
 #include "PulseSinks.h"
 #include "WakeEvent.h"
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -25,12 +27,27 @@ void clearWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void
 std::unique_ptr<PulseStream> PulseStream::connect(const Setup& setup)
 {
     const PulseLibrary* api = pulseLibrary();
-    if (!api)
+    if (!api) {
+        logFailureOnce(Subsystem::Output, "PulseAudio: its client library is not installed or lacks a function");
         return nullptr;
+    }
     std::unique_ptr<PulseStream> stream(new PulseStream(*api, setup));
-    if (!stream->start())
+    if (!stream->start()) {
+        stream->fail("no connection to a sound server could be started");
         return nullptr;
+    }
     return stream;
+}
+
+// Told once per cause, with the server's own word for it: the output then tries the next
+// service, or plays on silently.
+void PulseStream::fail(const char* what)
+{
+    m_failed = true;
+    std::string failure = std::string("PulseAudio: ") + what;
+    if (m_context)
+        failure += std::string(": ") + m_api.pa_strerror(m_api.pa_context_errno(m_context));
+    logFailureOnce(Subsystem::Output, failure);
 }
 
 PulseStream::PulseStream(const PulseLibrary& api, const Setup& setup) : m_api(api), m_setup(setup) {}
@@ -94,21 +111,19 @@ SoundStream::State PulseStream::state()
         return State::Failed;
     const pa_context_state_t context = m_api.pa_context_get_state(m_context);
     if (context == PA_CONTEXT_FAILED || context == PA_CONTEXT_TERMINATED) {
-        m_failed = true;
+        fail("the connection to the sound server failed");
         return State::Failed;
     }
     if (context != PA_CONTEXT_READY)
         return State::Starting;
     if (!m_stream && !openStream()) {
-        m_failed = true;
+        fail("the server refused a stream");
         return State::Failed;
     }
     switch (m_api.pa_stream_get_state(m_stream)) {
     case PA_STREAM_READY: followPreferredSink(); return State::Ready;
     case PA_STREAM_FAILED:
-    case PA_STREAM_TERMINATED:
-        m_failed = true;
-        return State::Failed;
+    case PA_STREAM_TERMINATED: fail("the stream failed"); return State::Failed;
     default:
         return State::Starting;
     }
@@ -173,5 +188,5 @@ void PulseStream::wait(Clock::time_point until, int wakeFd)
     const int timeoutMs = WakeEvent::timeoutMs(until);
     if (m_api.pa_mainloop_prepare(m_loop, timeoutMs < 0 ? -1 : timeoutMs * 1000) < 0 ||
         m_api.pa_mainloop_poll(m_loop) < 0 || m_api.pa_mainloop_dispatch(m_loop) < 0)
-        m_failed = true;
+        fail("the connection's loop failed");
 }

@@ -44,6 +44,7 @@ private:
     bool openStream();
     // Moves the stream to the sink preferred now, once for each change of it.
     void followPreferredSink();
+    void fail(const char* what);
 
     const PulseLibrary& m_api;
     const Setup m_setup;

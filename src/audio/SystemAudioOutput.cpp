@@ -1,6 +1,7 @@
 #include "SystemAudioOutput.h"
 
 #include "AlsaStream.h"
+#include "Diagnostics.h"
 #include "PulseStream.h"
 #include "SilentStream.h"
 
@@ -28,7 +29,12 @@ std::vector<SystemAudioOutput::Opener> SystemAudioOutput::systemOpeners()
             setup.startFrames = PieceFrames;
             return std::unique_ptr<SoundStream>(PulseStream::connect(setup));
         },
-        [] { return std::unique_ptr<SoundStream>(AlsaStream::open("default", SampleRate, BufferFrames, PieceFrames)); },
+        [] {
+            std::unique_ptr<SoundStream> stream(AlsaStream::open("default", SampleRate, BufferFrames, PieceFrames));
+            if (stream)
+                logFailureOnce(Subsystem::Output, "no PulseAudio service took the stream; playing through ALSA");
+            return stream;
+        },
     };
 }
 
@@ -193,6 +199,7 @@ void SystemAudioOutput::step()
         // Lost while in use: what it held is gone, and the music goes on silently until the
         // service is back.
         const std::size_t lost = m_streamOpener;
+        logFailureOnce(Subsystem::Output, "the sound stream was lost while in use; the music plays on silently");
         dropped(now);
         useStream(std::make_unique<SilentStream>(SampleRate, 2 * PieceFrames, m_now), now);
         m_silent = true;
@@ -229,6 +236,7 @@ void SystemAudioOutput::openStream(Clock::time_point now)
             return;
         }
     }
+    logFailureOnce(Subsystem::Output, "no sound service could be opened; the music plays on silently");
     useStream(std::make_unique<SilentStream>(SampleRate, 2 * PieceFrames, m_now), now);
     m_silent = true;
 }

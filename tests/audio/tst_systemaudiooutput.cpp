@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -398,7 +400,10 @@ void SystemAudioOutputTest::aLostServicePlaysOnSilentlyAndTheNextActivationRecon
     const int before = rig.renderer.renders;
     rig.stream().state = SoundStream::State::Failed;
     rig.serviceAvailable = false;
+    QLoggingCategory::setFilterRules(QStringLiteral("orvalle.output=true"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^the sound stream was lost while in use"));
     rig.output->step();
+    QLoggingCategory::setFilterRules(QString());
     QVERIFY(rig.stream().closed);
     // What the lost service held is gone: heard. The silent clock renders on in real time.
     QCOMPARE(rig.output->heardFrames(), 4 * Piece);
@@ -475,9 +480,14 @@ void SystemAudioOutputTest::withoutAServiceTheSilentClockPlaysInRealTime()
 {
     OutputRig rig;
     rig.serviceAvailable = false;
+    // Which is told once, when asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("orvalle.output=true"));
+    QTest::failOnWarning(QRegularExpression("."));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^no sound service could be opened"));
     rig.output->setActive(true);
     rig.output->step();
     rig.output->step();
+    QLoggingCategory::setFilterRules(QString());
     const int first = rig.renderer.renders;
     QVERIFY(first > 0);
     QCOMPARE(rig.output->streamsOpened(), 1);
