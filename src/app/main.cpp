@@ -22,8 +22,8 @@
 
 namespace {
 
-// How long a second start waits for the running player to answer: it may
-// have been started a moment before and not be on the bus yet.
+// How long a second start waits in all for the running player to answer: it
+// may have been started a moment before and not be on the bus yet.
 constexpr int HandOverWaitMs = 3000;
 
 }  // namespace
@@ -47,11 +47,13 @@ int main(int argc, char* argv[])
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 
-    // A second start ends here, silently, before anything is shown or written;
-    // the files it was given play in the running window, which comes to the front.
+    // A second start ends here, before anything is shown or written; the files
+    // it was given play in the running window, which comes to the front. Only
+    // a running player that holds its name but does not answer is told of.
     InstanceLock instance;
     if (!instance.acquire()) {
-        handOverToRunningPlayer(QDBusConnection::sessionBus(), files, HandOverWaitMs);
+        if (handOverToRunningPlayer(QDBusConnection::sessionBus(), files, HandOverWaitMs) == HandOver::NoAnswer)
+            std::fputs("orvalle: the player that runs does not answer; this start ends without it\n", stderr);
         return 0;
     }
     if (!instance.held())

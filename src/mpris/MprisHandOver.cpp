@@ -4,10 +4,14 @@
 #include "MprisNames.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,20 +48,31 @@ QDBusMessage request(const QString& interface, const QString& method, const QVar
 
 }  // namespace
 
-bool handOverToRunningPlayer(const QDBusConnection& bus, const QStringList& files, int waitMs)
+HandOver handOverToRunningPlayer(const QDBusConnection& bus, const QStringList& files, int waitMs)
 {
+    QDeadlineTimer deadline(waitMs);
     if (!bus.isConnected() || !waitForPlayer(bus, waitMs))
-        return false;
+        return HandOver::NoPlayer;
     // The events run while a call waits, so that a player in this same
-    // process, as in the tests, can answer.
+    // process, as in the tests, can answer. A player that has not answered
+    // one call is not asked another: each would wait as long again.
+    const auto call = [&](const QDBusMessage& message) {
+        return bus.call(message, QDBus::BlockWithGui, int(std::max<qint64>(1, deadline.remainingTime())));
+    };
+    const auto unanswered = [](const QDBusMessage& reply) {
+        const QDBusError::ErrorType error = QDBusError(reply).type();
+        return error == QDBusError::NoReply || error == QDBusError::Timeout;
+    };
     for (const QString& file : files) {
         const QString uri = addressOf(file);
-        const QDBusMessage reply = bus.call(request(MprisNames::PlayerInterface, QStringLiteral("OpenUri"), {uri}),
-                                            QDBus::BlockWithGui, waitMs);
+        const QDBusMessage reply = call(request(MprisNames::PlayerInterface, QStringLiteral("OpenUri"), {uri}));
+        if (unanswered(reply))
+            return HandOver::NoAnswer;
         if (reply.type() == QDBusMessage::ReplyMessage)
             break;
     }
-    const QDBusMessage raised =
-        bus.call(request(MprisNames::RootInterface, QStringLiteral("Raise")), QDBus::BlockWithGui, waitMs);
-    return raised.type() == QDBusMessage::ReplyMessage;
+    const QDBusMessage raised = call(request(MprisNames::RootInterface, QStringLiteral("Raise")));
+    if (unanswered(raised))
+        return HandOver::NoAnswer;
+    return raised.type() == QDBusMessage::ReplyMessage ? HandOver::Done : HandOver::NoPlayer;
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -68,6 +69,7 @@ private slots:
     void filesGoToTheRunningPlayerWhichComesToTheFront();
     void aPlayerStillOnItsWayIsWaitedFor();
     void withoutARunningPlayerNothingIsHandedOver();
+    void aFrozenPlayerIsGivenUpAfterOneWaitInAll();
     void aNameThatIsNotUtf8IsHandedOverByItsBytes();
 
 private:
@@ -142,7 +144,7 @@ void TestHandOver::filesGoToTheRunningPlayerWhichComesToTheFront()
     for (const QString& file : files)
         paths << program.filePath(file);
 
-    QVERIFY(handOverToRunningPlayer(second, paths, 5000));
+    QCOMPARE(handOverToRunningPlayer(second, paths, 5000), HandOver::Done);
 
     frmMAIN& w = *h->window;
     const WindowControls ui(w);
@@ -158,7 +160,7 @@ void TestHandOver::aPlayerStillOnItsWayIsWaitedFor()
     startPlayer();
     QTimer::singleShot(200, service.get(), [this] { QVERIFY(service->publish(player)); });
 
-    QVERIFY(handOverToRunningPlayer(second, {QDir(h->programDir.path()).filePath("b.mid")}, 5000));
+    QCOMPARE(handOverToRunningPlayer(second, {QDir(h->programDir.path()).filePath("b.mid")}, 5000), HandOver::Done);
 
     QCOMPARE(h->controls().listFILE->fileName(), QString("b.mid"));
     QVERIFY(!h->window->isMinimized());
@@ -168,10 +170,32 @@ void TestHandOver::withoutARunningPlayerNothingIsHandedOver()
 {
     startPlayer();
     const QString file = QDir(h->programDir.path()).filePath("b.mid");
-    QVERIFY(!handOverToRunningPlayer(second, {file}, 100));
-    QVERIFY(!handOverToRunningPlayer(QDBusConnection(QStringLiteral("no such bus")), {file}, 100));
+    QCOMPARE(handOverToRunningPlayer(second, {file}, 100), HandOver::NoPlayer);
+    QCOMPARE(handOverToRunningPlayer(QDBusConnection(QStringLiteral("no such bus")), {file}, 100), HandOver::NoPlayer);
     QCOMPARE(h->controls().listFILE->fileName(), QString("a.mid"));
     QVERIFY(h->window->isMinimized());
+}
+
+void TestHandOver::aFrozenPlayerIsGivenUpAfterOneWaitInAll()
+{
+    QProcess frozen;
+    frozen.start(QStringLiteral(FROZEN_PLAYER), {bus->address()});
+    QVERIFY(frozen.waitForStarted(5000));
+    QVERIFY(frozen.waitForReadyRead(10000));
+    QCOMPARE(frozen.readAllStandardOutput(), QByteArray("ready\n"));
+    const QStringList files{QStringLiteral("/nowhere/a.mid"), QStringLiteral("/nowhere/b.mid"),
+                            QStringLiteral("/nowhere/c.mid")};
+    QElapsedTimer waited;
+    waited.start();
+
+    const HandOver result = handOverToRunningPlayer(second, files, 1000);
+
+    const qint64 waitedMs = waited.elapsed();
+    frozen.kill();
+    frozen.waitForFinished(5000);
+    QCOMPARE(result, HandOver::NoAnswer);
+    // A wait for each file and one for the raise would be four.
+    QVERIFY2(waitedMs < 2500, qPrintable(QStringLiteral("waited %1 ms").arg(waitedMs)));
 }
 
 // The address on the bus escapes the name's bytes; the running player opens
@@ -190,7 +214,7 @@ void TestHandOver::aNameThatIsNotUtf8IsHandedOverByItsBytes()
     startPlayer();
     QVERIFY(service->publish(player));
 
-    QVERIFY(handOverToRunningPlayer(second, {nameFromBytes(file)}, 5000));
+    QCOMPARE(handOverToRunningPlayer(second, {nameFromBytes(file)}, 5000), HandOver::Done);
 
     QCOMPARE(bytesOfName(h->device->fileName()), file);
     QCOMPARE(h->device->mode(), SequencerDevice::ModePlaying);
