@@ -6,21 +6,29 @@
 #include <vector>
 
 // An output with no sound device: it renders only when its owner asks, on the owner's thread,
-// as fast as the owner goes, and what it renders counts as heard at once.
-class OfflineOutput final : public AudioOutput {
+// as fast as the owner goes, and what it renders counts as heard at once. The samples of a
+// render stay readable until the next.
+class OfflineOutput : public AudioOutput {
 public:
-    explicit OfflineOutput(int sampleRate);
+    explicit OfflineOutput(int sampleRate = 44100);
 
     int sampleRate() const override;
     void attach(AudioRenderer* renderer) override;
     void setActive(bool active) override;
     void refresh() override;
     std::int64_t heardFrames() const override;
+    bool active() const;
 
-    // The next `frames` frames into left() and right(), which hold them until the next call.
+    // The next `frames` frames into left() and right(); a resting output, or one with no
+    // renderer, gives silence.
     void render(int frames);
     const std::vector<float>& left() const;
     const std::vector<float>& right() const;
+
+protected:
+    std::int64_t renderedFrames() const { return m_rendered; }
+    // What the renderer said of the frames just rendered, before it is serviced.
+    virtual void rendered(const Rendered&) { }
 
 private:
     const int m_sampleRate;
