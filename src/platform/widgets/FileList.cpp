@@ -64,10 +64,24 @@ void FileList::setPath(const QString& folder)
 {
     m_path = folder;
     clear();
-    for (const QString& name : matchingFiles(m_path, m_pattern, MaxEntries)) {
+    QStringList names = matchingFiles(m_path, m_pattern, MaxEntries + 1);
+    m_cutShort = names.size() > MaxEntries;
+    if (m_cutShort)
+        names.resize(MaxEntries);
+    for (const QString& name : names) {
         auto* item = new QListWidgetItem(shownName(name), this);
         item->setData(NameRole, name);
     }
+}
+
+bool FileList::cutShort() const
+{
+    return m_cutShort;
+}
+
+bool FileList::pastTheLimit(const QString& name) const
+{
+    return m_cutShort && naturalLess(entry(static_cast<std::int16_t>(count() - 1)), name);
 }
 
 std::int16_t FileList::listCount() const

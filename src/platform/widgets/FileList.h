@@ -34,6 +34,12 @@ public:
     QString path() const;
     // Reads folder afresh, every time; afterwards nothing is selected.
     void setPath(const QString& folder);
+    // Whether the folder, as last read, holds more matching files than the
+    // list can: then it holds the first of them in its order.
+    bool cutShort() const;
+    // Whether a file of this name in a folder cut short would come after the
+    // last entry, where no reading of the folder could list it.
+    bool pastTheLimit(const QString& name) const;
 
     std::int16_t listCount() const;
     // The selected entry, -1 when none is.
@@ -60,4 +66,5 @@ private:
 
     QString m_pattern;
     QString m_path;
+    bool m_cutShort = false;
 };

@@ -172,7 +172,10 @@ bool PlayerFace::openFile(const QString& path)
         }
     } else if (entryNamed(*m_window.listFILE, name) < 0) {
         // A file that came after the folder was read: read it again, as a
-        // change of folder would.
+        // change of folder would; unless the list is full before its place,
+        // where no reading would show it.
+        if (m_window.listFILE->pastTheLimit(name))
+            return false;
         m_window.listDIR_Change();
     }
 

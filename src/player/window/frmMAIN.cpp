@@ -298,7 +298,12 @@ void frmMAIN::SetUpTitle(const QString& reason)
     lblFILENAME->setCaption(shownName(listFILE->fileName()));
     const QString caption = lblFILENAME->caption();
     // Every entry ends in one of the pattern's extensions, so its last full stop begins it.
-    lblFILENAME->setCaption(caption.left(caption.lastIndexOf(QLatin1Char('.'))) + reason);
+    ShowInStrip(caption.left(caption.lastIndexOf(QLatin1Char('.'))) + reason);
+}
+
+void frmMAIN::ShowInStrip(const QString& text)
+{
+    lblFILENAME->setCaption(text);
     picFILENAME->cls();
     picFILENAME->setLeftUnits(picLABEL->scaleWidth());
     // The label's width in twips, taken as pixels: the strip is that much
@@ -345,6 +350,10 @@ void frmMAIN::listDIR_Change()
     listFILE->setPath(listDIR->path());
     StopPlay();
     m_state.strPLAYED.clear();
+    // Told once, where the title would scroll, rather than left to be guessed from a list
+    // that ends early.
+    if (listFILE->cutShort())
+        ShowInStrip(QStringLiteral("Only the first %1 files of this folder are listed").arg(FileList::MaxEntries));
     emit playerStateChanged();
 }
 

@@ -95,6 +95,8 @@ private:
     void Form_Unload();
     // The selected entry's title, and the reason it cannot play where it cannot.
     void SetUpTitle(const QString& reason);
+    // Text that scrolls through the title strip as a title does.
+    void ShowInStrip(const QString& text);
     // The red bar for the open file's place, empty while nothing plays.
     void drawBar();
     void seekByBar(double x);

@@ -5,6 +5,7 @@
 #include "FileNames.h"
 #include "FilesToOpen.h"
 #include "FolderList.h"
+#include "PictureBox.h"
 #include "PlayerFace.h"
 
 #include <QDir>
@@ -34,6 +35,8 @@ private slots:
     void firstPlayableOfSeveralFilesPlays();
     void namesThatAreNotUtf8OpenByTheirBytes_data();
     void namesThatAreNotUtf8OpenByTheirBytes();
+
+    void aFolderOfMoreFilesThanTheListHoldsIsToldOfAndWhatLiesPastIsRefused();
 
 private:
     // A drag of the given addresses, %1 standing for the program's folder as a URL.
@@ -72,6 +75,37 @@ void TestOpenFromOutside::argumentsNameLocalFiles()
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, files);
     QCOMPARE(filesFromArguments(arguments, QStringLiteral("/music/here")), files);
+}
+
+void TestOpenFromOutside::aFolderOfMoreFilesThanTheListHoldsIsToldOfAndWhatLiesPastIsRefused()
+{
+    PlayerHarness h;
+    const QDir big(h.programDir.filePath(QStringLiteral("big")));
+    QVERIFY(QDir().mkpath(big.path()));
+    for (int i = 0; i <= FileList::MaxEntries; ++i) {
+        QFile file(big.filePath(QStringLiteral("f%1.mid").arg(i, 5, 10, QLatin1Char('0'))));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    writeFixture(ScaleFile, big.filePath(QStringLiteral("f00000.mid")));
+    h.start();
+    const WindowControls ui(*h.window);
+
+    ui.listDIR->setPath(QDir::toNativeSeparators(big.path()));
+    QCOMPARE(ui.listFILE->listCount(), FileList::MaxEntries);
+    QCOMPARE(ui.lblFILENAME->caption(), QString("Only the first 32767 files of this folder are listed"));
+    QVERIFY(!ui.picFILENAME->isBlank());
+
+    QVERIFY(h.window->face().openFile(big.filePath(QStringLiteral("f00000.mid"))));
+    // Past the last entry: refused as it is, and what plays goes on.
+    for (int call = 0; call < 3; ++call)
+        QVERIFY(!h.window->face().openFile(big.filePath(QStringLiteral("f32767.mid"))));
+    QCOMPARE(h.device->mode(), SequencerDevice::ModePlaying);
+    QCOMPARE(h.device->fileName(), QDir::toNativeSeparators(big.filePath(QStringLiteral("f00000.mid"))));
+    // A file that came since, before the last entry, is read in and plays.
+    writeFixture(ScaleFile, big.filePath(QStringLiteral("a.mid")));
+    QVERIFY(h.window->face().openFile(big.filePath(QStringLiteral("a.mid"))));
+    QCOMPARE(ui.listFILE->fileName(), QString("a.mid"));
+    QCOMPARE(h.device->mode(), SequencerDevice::ModePlaying);
 }
 
 QMimeData* TestOpenFromOutside::dragOf(const QStringList& uris, const QString& folder)
