@@ -1,5 +1,6 @@
 #include "FluidSynthHandles.h"
 
+#include "Diagnostics.h"
 #include "FileNames.h"
 #include "RegularFile.h"
 #include "SoundfontPresets.h"
@@ -47,6 +48,7 @@ bool FluidSynthHandles::readSoundfont(const std::string& path)
     } catch (const FileError& error) {
         soundfontProblem = QString::fromStdString(error.what());
     }
+    logFailureOnce(Subsystem::Synth, "the soundfont " + path + " is not loaded: " + soundfontProblem.toStdString());
     return false;
 }
 
@@ -55,6 +57,8 @@ void FluidSynthHandles::forgetSoundfont(const QString& problem)
     presets.reset();
     soundfontFile.reset();
     soundfontProblem = problem;
+    if (!problem.isEmpty())
+        logFailureOnce(Subsystem::Synth, "the soundfont " + soundfontPath + " is let go: " + problem.toStdString());
 }
 
 bool FluidSynthHandles::soundfontChanged() const

@@ -1,11 +1,19 @@
 #include "FluidSynthLibrary.h"
 
+#include "Diagnostics.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 namespace {
+
+void toSynthLog(int, const char* message, void*)
+{
+    logFailureOnce(Subsystem::Synth, std::string("FluidSynth: ") + message);
+}
 
 const FluidSynthLibrary* open()
 {
@@ -28,7 +36,11 @@ const FluidSynthLibrary* open()
                      ORVALLE_FLUIDSYNTH_LIBRARY);
         return nullptr;
     }
-    for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+    // Its errors tell why a soundfont does not load; its warnings come as the audio thread
+    // plays (a voice that cannot be had), and the rest is chatter.
+    library.fluid_set_log_function(FLUID_PANIC, toSynthLog, nullptr);
+    library.fluid_set_log_function(FLUID_ERR, toSynthLog, nullptr);
+    for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG})
         library.fluid_set_log_function(level, nullptr, nullptr);
     return &library;
 }

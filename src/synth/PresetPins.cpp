@@ -1,5 +1,6 @@
 #include "PresetPins.h"
 
+#include "Diagnostics.h"
 #include "FluidSynthHandles.h"
 #include "SoundfontPresets.h"
 #include "SoundfontReads.h"
@@ -44,6 +45,9 @@ bool PresetPins::hold(FluidSynthHandles& fluid, const SongPrograms& programs, co
         loaded = api.fluid_synth_sfload(fluid.synth, fluid.soundfontPath.c_str(), 0);
     }
     if (loaded == FLUID_FAILED) {
+        logFailureOnce(Subsystem::Synth,
+                       "the song's cut of " + fluid.soundfontPath
+                           + " did not load; the song plays with the presets held before");
         if (file.readFailed()) {
             letGo(fluid);
             fluid.forgetSoundfont(QStringLiteral("it cannot be read"));

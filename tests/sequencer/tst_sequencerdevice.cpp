@@ -191,6 +191,7 @@ private slots:
     void theNextFileDoesNotSoundOnWithThePreviousOnesNotes();
     void playIssuedWhileTheSoundfontLoadsStartsWhenReady();
     void aMissingSoundfontPlaysOnSilently();
+    void aSoundfontThatDoesNotLoadIsLoggedWhenAsked();
     void theSoundfontLoadsOnlyOnceAskedTo();
     void theOutputRestsWhileNothingIsOpen();
     void withoutAnySoundOutputFilesStillEndOnTheDevicesThread();
@@ -654,6 +655,18 @@ void SequencerDeviceTest::aMissingSoundfontPlaysOnSilently()
     rig.render(300);
     QCOMPARE(rig.device->mode(), SequencerDevice::ModeStopped);
     QCOMPARE(rig.notifies->count(), 1);
+}
+
+void SequencerDeviceTest::aSoundfontThatDoesNotLoadIsLoggedWhenAsked()
+{
+    const QString soundfont = writeFile(m_dir, QStringLiteral("not a soundfont.sf2"), NotMidiFile.bytes);
+    QLoggingCategory::setFilterRules(QStringLiteral("orvalle.synth=true"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^the soundfont " + QRegularExpression::escape(soundfont)
+                                            + " is not loaded: not a soundfont"));
+    Rig rig(true, soundfont);
+    QVERIFY(rig.device->waitUntilReady(30000));
+    QLoggingCategory::setFilterRules(QString());
 }
 
 // The program builds and shows its window before FluidSynth and the soundfont load.
