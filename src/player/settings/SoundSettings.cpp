@@ -1,5 +1,7 @@
 #include "SoundSettings.h"
 
+#include "Diagnostics.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -46,4 +48,8 @@ void SoundSettings::setValue(const char* key, const QString& value)
     else
         settings.setValue(QLatin1String(key), value);
     settings.sync();
+    // The choice holds for this run all the same; only the next start will not know it.
+    if (settings.status() != QSettings::NoError)
+        logFailureOnce(Subsystem::Settings,
+                       m_path.toStdString() + " could not be written, so " + key + " is not kept for the next start");
 }
