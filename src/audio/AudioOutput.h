@@ -9,6 +9,10 @@ struct Rendered {
     // Nothing rendered before these samples is to be heard any more (a stop, a play, another
     // song): what the output still holds of it is dropped, so that these follow at once.
     bool dropQueued = false;
+    // Frames at the end of the block that were left unfilled, as a call that may wait allows:
+    // the renderer waits for what is to follow them. They are not rendered, not written and
+    // not counted; the next call asks for them again.
+    int unfilled = 0;
 };
 
 // What an audio output asks of the one who fills it.
@@ -18,8 +22,9 @@ public:
 
     // On the output's rendering thread, in real time: fill both channels with the next `frames`
     // samples. The renderer's frames are counted from its attach, as heardFrames() counts them.
+    // `mayWait`: the output holds enough still to be heard that it can take fewer frames now.
     // Never blocks and never allocates.
-    virtual Rendered render(float* left, float* right, int frames) noexcept = 0;
+    virtual Rendered render(float* left, float* right, int frames, bool mayWait) noexcept = 0;
 
     // Soon after a render() that asked for it, on a thread that may block; never on a
     // real-time thread of the sound system.

@@ -42,8 +42,11 @@ void OfflineOutput::render(int frames)
     m_right.assign(count, 0.0f);
     if (!m_active || m_renderer == nullptr || count == 0)
         return;
-    const Rendered said = m_renderer->render(m_left.data(), m_right.data(), static_cast<int>(count));
-    m_rendered += static_cast<std::int64_t>(count);
+    const Rendered said = m_renderer->render(m_left.data(), m_right.data(), static_cast<int>(count), mayWait());
+    const std::size_t filled = count - static_cast<std::size_t>(said.unfilled);
+    m_left.resize(filled);
+    m_right.resize(filled);
+    m_rendered += static_cast<std::int64_t>(filled);
     rendered(said);
     if (said.serviceWanted)
         m_renderer->service();

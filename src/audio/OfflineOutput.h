@@ -20,7 +20,8 @@ public:
     bool active() const;
 
     // The next `frames` frames into left() and right(); a resting output, or one with no
-    // renderer, gives silence.
+    // renderer, gives silence. Where the renderer may wait and does, only the frames it
+    // filled.
     void render(int frames);
     const std::vector<float>& left() const;
     const std::vector<float>& right() const;
@@ -29,6 +30,8 @@ protected:
     std::int64_t renderedFrames() const { return m_rendered; }
     // What the renderer said of the frames just rendered, before it is serviced.
     virtual void rendered(const Rendered&) { }
+    // Whether the renderer may leave the end of a render unfilled; never, for an export.
+    virtual bool mayWait() const { return false; }
 
 private:
     const int m_sampleRate;

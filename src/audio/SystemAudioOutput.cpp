@@ -322,6 +322,7 @@ void SystemAudioOutput::renderPieces(bool refresh, Clock::time_point now)
         m_streamWritten += pending;
         pending = 0;
     };
+    const std::int64_t queued = m_stream->queuedFrames().value_or(0);
     while (refresh || !requestWaiting()) {
         if (!refresh && m_stream->writableFrames() - pending < PieceFrames)
             break;
@@ -334,7 +335,8 @@ void SystemAudioOutput::renderPieces(bool refresh, Clock::time_point now)
                 writePending();
                 return;
             }
-            rendered = m_renderer->render(m_left.data(), m_right.data(), PieceFrames);
+            const bool mayWait = queued + pending >= WaitingFloorFrames;
+            rendered = m_renderer->render(m_left.data(), m_right.data(), PieceFrames, mayWait);
         }
         if (rendered.dropQueued) {
             writePending();
@@ -342,12 +344,13 @@ void SystemAudioOutput::renderPieces(bool refresh, Clock::time_point now)
             m_flushedAt = m_streamWritten;
             dropped(now);
         }
+        const int filled = PieceFrames - rendered.unfilled;
         float* out = m_interleaved.data() + 2 * std::size_t(pending);
-        for (int i = 0; i < PieceFrames; ++i) {
+        for (int i = 0; i < filled; ++i) {
             out[2 * std::size_t(i)] = m_left[std::size_t(i)];
             out[2 * std::size_t(i) + 1] = m_right[std::size_t(i)];
         }
-        pending += PieceFrames;
+        pending += filled;
         if (rendered.serviceWanted) {
             writePending();
             std::lock_guard lock(m_rendererMutex);
@@ -357,6 +360,12 @@ void SystemAudioOutput::renderPieces(bool refresh, Clock::time_point now)
         // What follows a drop goes to the service before anything more is rendered.
         if (rendered.dropQueued)
             break;
+        if (rendered.unfilled > 0) {
+            // Asked again once the renderer has news, or the service's queue runs low.
+            writePending();
+            m_moreToWrite = false;
+            return;
+        }
         if (pending == PiecesPerWrite * PieceFrames || m_streamWritten - m_flushedAt < PiecesPerWrite * PieceFrames)
             writePending();
     }

@@ -36,6 +36,9 @@ public:
     static constexpr int PieceFrames = 1024;
     // Queued in the sound service ahead of what is heard (about 370 ms).
     static constexpr int BufferFrames = 16 * PieceFrames;
+    // While the service holds more than this (about 140 ms), the renderer may wait for what
+    // is to follow (the next song, being prepared) rather than fill the stream.
+    static constexpr int WaitingFloorFrames = 6 * PieceFrames;
     static constexpr std::chrono::seconds IdleClose{5};
     // A service that neither connects nor fails in this time is given up for the next one.
     static constexpr std::chrono::seconds StartTimeout{2};

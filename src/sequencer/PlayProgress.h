@@ -16,6 +16,10 @@ struct PlayProgress {
     std::int64_t runLength = 0;
     std::uint32_t endedPlayGeneration = 0;
     std::int64_t endFrame = 0;
+    // The song this one followed without a gap, and the output frame at which that one ended
+    // and this one began; 0 and 0 for a song that was loaded.
+    std::uint32_t followed = 0;
+    std::int64_t followedAt = 0;
 
     // The song's sample at the output frame `frame`: before the run, its start; after it, its end.
     std::int64_t samplesAt(std::int64_t frame) const noexcept
@@ -40,6 +44,8 @@ public:
         m_runLength.store(progress.runLength, std::memory_order_relaxed);
         m_endedPlayGeneration.store(progress.endedPlayGeneration, std::memory_order_relaxed);
         m_endFrame.store(progress.endFrame, std::memory_order_relaxed);
+        m_followed.store(progress.followed, std::memory_order_relaxed);
+        m_followedAt.store(progress.followedAt, std::memory_order_relaxed);
         m_sequence.store(sequence + 2, std::memory_order_release);
     }
 
@@ -55,6 +61,8 @@ public:
             progress.runLength = m_runLength.load(std::memory_order_relaxed);
             progress.endedPlayGeneration = m_endedPlayGeneration.load(std::memory_order_relaxed);
             progress.endFrame = m_endFrame.load(std::memory_order_relaxed);
+            progress.followed = m_followed.load(std::memory_order_relaxed);
+            progress.followedAt = m_followedAt.load(std::memory_order_relaxed);
             std::atomic_thread_fence(std::memory_order_acquire);
             if ((before & 1) == 0 && m_sequence.load(std::memory_order_relaxed) == before)
                 return progress;
@@ -70,4 +78,6 @@ private:
     std::atomic<std::int64_t> m_runLength{0};
     std::atomic<std::uint32_t> m_endedPlayGeneration{0};
     std::atomic<std::int64_t> m_endFrame{0};
+    std::atomic<std::uint32_t> m_followed{0};
+    std::atomic<std::int64_t> m_followedAt{0};
 };

@@ -22,6 +22,8 @@ class Synthesizer;
 // the synthesizer has prepared it under its generation; until then its blocks are silent.
 // Every lock the device's thread takes here is held by the audio thread only while it takes
 // the requests, never for a block, so no call waits for the audio thread.
+// A song that reaches its end in a block that may wait leaves the rest of the block unfilled:
+// a song cued to follow it then begins on the very next frame, once prepared, without a drop.
 class PlaybackEngine final : public AudioRenderer {
 public:
     // `ended` is called from service() with the play generation that reached its end.
@@ -38,6 +40,13 @@ public:
     void pause();
     void seek(std::int64_t samples);
     std::uint32_t placement() const noexcept;
+    // The song to follow the song of generation `after` once that one has reached its end and
+    // the synthesizer has prepared `generation`: it then plays from its start under
+    // `playGeneration`, gaplessly, and becomes the engine's song as if loaded. A null song
+    // takes the cue back. False where it is too late: the engine has moved on from `after`
+    // (to a cue taken before, or to another song), and nothing changed.
+    bool cue(std::shared_ptr<const MidiSong> song, std::uint32_t generation, std::uint32_t playGeneration,
+             std::uint32_t after);
     // The synthesizer's loudness, 0 to 1, from the next block on, for this song and the next.
     void setVolume(float volume);
 
@@ -48,13 +57,17 @@ public:
     PlayProgress progress() const noexcept;
 
     // Asks the output to drop what it holds whenever a block takes a request.
-    Rendered render(float* left, float* right, int frames) noexcept override;
+    Rendered render(float* left, float* right, int frames, bool mayWait) noexcept override;
     void service() override;
 
 private:
     struct Requests {
         std::shared_ptr<const MidiSong> song;
         std::shared_ptr<const MidiSong> released;  // let go by the audio thread, freed here
+        std::shared_ptr<const MidiSong> next;  // the cue
+        std::uint32_t nextGeneration = 0;
+        std::uint32_t nextPlayGeneration = 0;
+        std::uint32_t nextAfter = 0;
         std::uint32_t generation = 0;
         std::uint32_t playGeneration = 0;
         std::uint32_t stops = 0;
@@ -66,6 +79,8 @@ private:
 
     // False when a newer song waits and the lock was busy.
     bool takeRequests() noexcept;
+    // With the requests held: the cued song becomes the song, from the frame that comes next.
+    void takeCue() noexcept;
 
     Synthesizer& m_synthesizer;
     std::function<void(std::uint32_t)> m_ended;
@@ -92,6 +107,9 @@ private:
     bool m_silencePending = false;
     bool m_soundsOffPending = false;
     bool m_dropPending = false;
+    // The song has reached its end and no request came since: a cue may follow it.
+    bool m_atEnd = false;
+    std::uint32_t m_followed = 0;  // the song the current one followed without a gap, or 0
     std::int64_t m_frames = 0;  // rendered since the output attached this engine
     PlayProgress m_run;
     // After a stop the effects still ring from their own buffers, which only a full reset

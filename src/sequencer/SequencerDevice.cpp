@@ -114,6 +114,16 @@ void SequencerDevice::setFileName(const QString& path) { m_fileName = path; }
 
 QString SequencerDevice::fileName() const { return m_fileName; }
 
+void SequencerDevice::setNextFileName(const QString& path)
+{
+    m_nextFileName = path;
+}
+
+QString SequencerDevice::nextFileName() const
+{
+    return m_nextFileName;
+}
+
 void SequencerDevice::setCommand(const QString& command)
 {
     try {
@@ -129,6 +139,8 @@ void SequencerDevice::setCommand(const QString& command)
             pause();
         else if (command.compare(QLatin1String("Seek"), Qt::CaseInsensitive) == 0)
             seek();
+        else if (command.compare(QLatin1String("Cue"), Qt::CaseInsensitive) == 0)
+            cue();
     } catch (const std::exception& error) {
         // A command that cannot be carried out leaves the device as it was; callers never ask.
         logFailureOnce(Subsystem::Output,
@@ -138,6 +150,9 @@ void SequencerDevice::setCommand(const QString& command)
 
 void SequencerDevice::open()
 {
+    if (takeOnCue())
+        return;
+    carryOutPutOff();
     close();
     std::shared_ptr<const MidiSong> song;
     try {
@@ -164,9 +179,110 @@ void SequencerDevice::open()
     m_endSamples = EventScheduler::sampleAt(song->endMicroseconds, m_output->sampleRate());
     // The engine learns of the song first, so that no block plays the previous one once the
     // synthesizer may let go of its presets.
-    m_engine->load(song, ++m_openGeneration);
+    m_song = song;
+    m_openGeneration = ++m_generations;
+    m_engine->load(song, m_openGeneration);
     m_synthesizer->prepare(std::move(song), m_openGeneration);
+    m_openPrepared = true;
     m_output->setActive(true);
+    m_output->refresh();
+}
+
+bool SequencerDevice::takeOnCue()
+{
+    if (!m_advancing || !m_cue || !m_closePutOff || m_fileName != m_cue->path)
+        return false;
+    m_stopPutOff = false;
+    m_closePutOff = false;
+    Cue cue = std::move(*m_cue);
+    m_cue.reset();
+    m_error = ErrorNone;
+    m_errorMessage.clear();
+    m_open = true;
+    m_playing = false;
+    m_paused = false;
+    m_stoppedAt = 0;
+    m_lastPosition = 0;
+    m_lengthMs = static_cast<std::int32_t>((cue.song->endMicroseconds + 500) / 1000);
+    m_endSamples = EventScheduler::sampleAt(cue.song->endMicroseconds, m_output->sampleRate());
+    m_song = std::move(cue.song);
+    m_openGeneration = cue.generation;
+    m_openPrepared = true;
+    m_takenOnPlay = cue.playGeneration;
+    return true;
+}
+
+void SequencerDevice::cue()
+{
+    if (!m_open || !m_playing || m_paused || m_nextFileName.isEmpty())
+        return;
+    // Only between the end rendered and the end heard, and only while no cue follows already.
+    const PlayProgress progress = m_engine->progress();
+    if (progress.generation != m_openGeneration || progress.endedPlayGeneration != m_playGeneration || endHeard())
+        return;
+    if (m_cue && m_cue->path == m_nextFileName)
+        return;
+    std::shared_ptr<const MidiSong> song;
+    try {
+        song = std::make_shared<const MidiSong>(MidiFileReader::readFile(m_nextFileName));
+    } catch (const std::exception&) {
+        // The advance's "Open" meets the same and says why.
+        dropCue();
+        return;
+    }
+    Cue next{m_nextFileName, std::move(song), ++m_generations, ++m_playGenerations};
+    if (!m_engine->cue(next.song, next.generation, next.playGeneration, m_openGeneration))
+        return;
+    m_cue = std::move(next);
+    m_synthesizer->prepare(m_cue->song, m_cue->generation);
+    m_output->refresh();
+}
+
+bool SequencerDevice::dropCue()
+{
+    if (!m_cue)
+        return false;
+    m_cue.reset();
+    bool cameBack = false;
+    if (!m_engine->cue(nullptr, 0, 0, m_openGeneration)) {
+        // The cued song follows already: the open one comes back in its place, at its end.
+        m_openGeneration = ++m_generations;
+        m_engine->load(m_song, m_openGeneration);
+        m_engine->seek(m_endSamples);
+        cameBack = true;
+    }
+    // Prepared again only once it is to sound: meanwhile the synthesizer stays free, so that
+    // a stop or a pause silences at once.
+    m_openPrepared = false;
+    m_output->refresh();
+    return cameBack;
+}
+
+void SequencerDevice::prepareOpenSong()
+{
+    if (m_openPrepared)
+        return;
+    m_openPrepared = true;
+    m_synthesizer->prepare(m_song, m_openGeneration);
+}
+
+void SequencerDevice::carryOutPutOff()
+{
+    if (!m_stopPutOff && !m_closePutOff)
+        return;
+    m_stopPutOff = false;
+    if (std::exchange(m_closePutOff, false)) {
+        // Loading nothing takes the engine's cue back too.
+        m_cue.reset();
+        m_song.reset();
+        m_openGeneration = ++m_generations;
+        m_engine->load(nullptr, m_openGeneration);
+        m_output->setActive(false);
+        return;
+    }
+    dropCue();
+    m_engine->stop();
+    m_engine->seek(m_endSamples);
     m_output->refresh();
 }
 
@@ -178,8 +294,17 @@ void SequencerDevice::close()
     m_playing = false;
     m_paused = false;
     m_lengthMs = 0;
+    m_takenOnPlay = 0;
     m_endTimer.stop();
-    m_engine->load(nullptr, ++m_openGeneration);
+    if (m_advancing && m_cue) {
+        // The advance may open the cued file next, which then plays on.
+        m_closePutOff = true;
+        return;
+    }
+    m_cue.reset();
+    m_song.reset();
+    m_openGeneration = ++m_generations;
+    m_engine->load(nullptr, m_openGeneration);
     m_output->setActive(false);
 }
 
@@ -187,8 +312,19 @@ void SequencerDevice::stop()
 {
     if (!m_open)
         return;
+    m_takenOnPlay = 0;
+    if (m_advancing && m_cue) {
+        // Its end has been heard; what may follow is put off with it.
+        m_stoppedAt = position();
+        m_playing = false;
+        m_paused = false;
+        m_endTimer.stop();
+        m_stopPutOff = true;
+        return;
+    }
     const std::int64_t heard = heardSamples();
     m_stoppedAt = position();
+    dropCue();
     m_playing = false;
     m_paused = false;
     m_endTimer.stop();
@@ -200,11 +336,21 @@ void SequencerDevice::stop()
 
 void SequencerDevice::play()
 {
+    if (m_open && m_takenOnPlay != 0) {
+        // The cued song plays already, under the play generation it was cued with.
+        m_playing = true;
+        m_paused = false;
+        m_playGeneration = std::exchange(m_takenOnPlay, 0);
+        return;
+    }
     if (!m_open || mode() == ModePlaying)
         return;
+    dropCue();
+    prepareOpenSong();
     m_playing = true;
     m_paused = false;
-    m_engine->play(++m_playGeneration);
+    m_playGeneration = ++m_playGenerations;
+    m_engine->play(m_playGeneration);
     m_output->refresh();
 }
 
@@ -214,6 +360,7 @@ void SequencerDevice::pause()
         return;
     const std::int64_t heard = heardSamples();
     m_stoppedAt = position();
+    dropCue();
     m_playing = false;
     m_paused = true;
     m_endTimer.stop();
@@ -228,15 +375,19 @@ void SequencerDevice::seek()
         return;
     const std::int32_t ms = std::clamp(m_to, 0, m_lengthMs);
     const bool playing = mode() == ModePlaying;
+    m_takenOnPlay = 0;
+    dropCue();
     m_stoppedAt = ms;
     m_lastPosition = ms;
     m_endTimer.stop();
     m_engine->seek(std::min(EventScheduler::sampleAt(std::int64_t{ms} * 1000, m_output->sampleRate()), m_endSamples));
     // Playing goes on under a play of its own, so that an end rendered before the seek does
     // not count; a file that had ended stays stopped at its new place.
-    if (playing)
-        m_engine->play(++m_playGeneration);
-    else
+    if (playing) {
+        prepareOpenSong();
+        m_playGeneration = ++m_playGenerations;
+        m_engine->play(m_playGeneration);
+    } else
         m_playing = false;
     m_output->refresh();
 }
@@ -269,11 +420,19 @@ std::int32_t SequencerDevice::mode() const
     return ModeStopped;
 }
 
+std::optional<std::int64_t> SequencerDevice::endFrame(const PlayProgress& progress) const
+{
+    if (progress.generation == m_openGeneration && progress.endedPlayGeneration == m_playGeneration)
+        return progress.endFrame;
+    if (m_cue && progress.generation == m_cue->generation && progress.followed == m_openGeneration)
+        return progress.followedAt;
+    return std::nullopt;
+}
+
 bool SequencerDevice::endHeard() const
 {
-    const PlayProgress progress = m_engine->progress();
-    return progress.generation == m_openGeneration && progress.endedPlayGeneration == m_playGeneration &&
-           m_output->heardFrames() >= progress.endFrame;
+    const std::optional<std::int64_t> end = endFrame(m_engine->progress());
+    return end && m_output->heardFrames() >= *end;
 }
 
 std::int32_t SequencerDevice::length() const { return m_open ? m_lengthMs : 0; }
@@ -292,6 +451,11 @@ std::int32_t SequencerDevice::position() const
 std::int64_t SequencerDevice::heardSamples() const
 {
     const PlayProgress progress = m_engine->progress();
+    if (m_cue && progress.generation == m_cue->generation && progress.followed == m_openGeneration) {
+        // Played to its end, which the cued song follows.
+        const std::int64_t toEnd = std::max<std::int64_t>(0, progress.followedAt - m_output->heardFrames());
+        return std::max<std::int64_t>(0, m_endSamples - toEnd);
+    }
     if (progress.generation != m_openGeneration || progress.placement != m_engine->placement())
         return EventScheduler::sampleAt(std::int64_t{m_stoppedAt} * 1000, m_output->sampleRate());
     return progress.samplesAt(m_output->heardFrames());
@@ -330,16 +494,45 @@ void SequencerDevice::deliverEnd(std::uint32_t playGeneration)
         return;
     if (endHeard()) {
         m_endTimer.stop();
-        emit SequencerNotify();
+        advance();
         return;
     }
-    const PlayProgress progress = m_engine->progress();
-    if (progress.generation != m_openGeneration || progress.endedPlayGeneration != m_playGeneration)
+    std::optional<std::int64_t> end = endFrame(m_engine->progress());
+    if (!end)
         return;
+    if (m_nextWantedFor != m_playGeneration) {
+        m_nextWantedFor = m_playGeneration;
+        emit nextWanted();
+        if (!m_open || !m_playing || playGeneration != m_playGeneration)
+            return;
+        end = endFrame(m_engine->progress());
+        if (!end)
+            return;
+    }
     // Looked at again once the output's queue should have played out, and then as often as
     // a stalled output needs.
     constexpr std::int64_t LeastWaitMs = 5;
-    const std::int64_t frames = progress.endFrame - m_output->heardFrames();
+    const std::int64_t frames = *end - m_output->heardFrames();
     const std::int64_t ms = (frames * 1000 + m_output->sampleRate() - 1) / m_output->sampleRate();
     m_endTimer.start(static_cast<int>(std::clamp<std::int64_t>(ms, LeastWaitMs, 10000)));
+}
+
+void SequencerDevice::advance()
+{
+    m_advancing = true;
+    emit SequencerNotify();
+    m_advancing = false;
+    carryOutPutOff();
+    if (dropCue()) {
+        // Nobody took the cued song on: the open one rests at its end, as it would have.
+        m_playing = false;
+        m_stoppedAt = m_lengthMs;
+    }
+    if (m_takenOnPlay != 0) {
+        // Taken on but not played: it stops at its start.
+        m_takenOnPlay = 0;
+        m_engine->stop();
+        m_engine->seek(0);
+        m_output->refresh();
+    }
 }

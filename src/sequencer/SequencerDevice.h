@@ -6,15 +6,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class AudioOutput;
 class PlaybackEngine;
 class Synthesizer;
+struct MidiSong;
+struct PlayProgress;
 
 // The MIDI sequencer the player drives: a file name, its commands and three numbers, and for
 // the desktop's media controls a place to seek to and a volume.
 // All members are called on the device's (the window's) thread; none of them throws, and
-// none blocks for more than a few milliseconds except "Open", which reads the whole file.
+// none blocks for more than a few milliseconds except "Open" and "Cue", which read the whole file.
 // The music is rendered on the audio output's thread, which never waits for this one.
 class SequencerDevice : public QObject {
     Q_OBJECT
@@ -45,11 +48,17 @@ public:
     QString deviceType() const;
     void setFileName(const QString& path);
     QString fileName() const;
+    // The file expected to play next, for "Cue".
+    void setNextFileName(const QString& path);
+    QString nextFileName() const;
 
-    // "Stop", "Close", "Open", "Play", "Pause", "Seek": carried out when set; anything else
-    // is ignored. "Pause" while playing silences at once and keeps the place; "Play" goes on
-    // from the place, after "Pause" as after "Stop". "Seek" moves the place to to(), within the
-    // file: playing goes on from there at once, with the programs, controllers and system
+    // "Stop", "Close", "Open", "Play", "Pause", "Seek", "Cue": carried out when set; anything
+    // else is ignored. "Cue", between nextWanted() and the end heard, reads the next file and
+    // has it follow the end without a gap; the advance's "Stop", "Close", "Open" of that file
+    // and "Play", issued from the SequencerNotify that follows, then take it on as it plays.
+    // Any other command takes the cue back, and so does a notification that does not open it. "Pause" while playing
+    // silences at once and keeps the place; "Play" goes on from the place, after "Pause" as after "Stop". "Seek" moves
+    // the place to to(), within the file: playing goes on from there at once, with the programs, controllers and system
     // exclusive state in force there; paused or stopped, the device stays so.
     void setCommand(const QString& command);
 
@@ -86,10 +95,32 @@ signals:
     // Raised on the device's thread, queued, at least once after a file has played to its end,
     // once its end has been heard.
     void SequencerNotify();
+    // Raised on the device's thread once the end of the file playing has been rendered but is
+    // not yet heard: the time to "Cue" what follows.
+    void nextWanted();
 
 private:
+    struct Cue {
+        QString path;
+        std::shared_ptr<const MidiSong> song;
+        std::uint32_t generation = 0;
+        std::uint32_t playGeneration = 0;
+    };
+
     void makeSynthesizer();
     void open();
+    bool takeOnCue();
+    void cue();
+    // Takes the cue back; where the cued song follows already, the open one comes back at its
+    // end. True where it came back. The cue's presets may have replaced the open song's, which
+    // are prepared again before it plays.
+    bool dropCue();
+    void prepareOpenSong();
+    // The advance's stop and close, put off while the cued song may be taken on, carried out.
+    void carryOutPutOff();
+    void advance();
+    // The output frame at which the open file's last play ended, where it has.
+    std::optional<std::int64_t> endFrame(const PlayProgress& progress) const;
     void close();
     void stop();
     void play();
@@ -109,6 +140,17 @@ private:
     std::unique_ptr<PlaybackEngine> m_engine;
     QString m_deviceType;
     QString m_fileName;
+    QString m_nextFileName;
+    std::shared_ptr<const MidiSong> m_song;  // the open one
+    std::optional<Cue> m_cue;
+    bool m_openPrepared = false;  // the synthesizer holds the open song's presets, or is asked to
+    bool m_advancing = false;  // within the SequencerNotify of an end heard
+    bool m_stopPutOff = false;
+    bool m_closePutOff = false;
+    std::uint32_t m_takenOnPlay = 0;  // the play generation under which a cue taken on plays
+    std::uint32_t m_nextWantedFor = 0;  // the play generation whose end nextWanted() was raised for
+    std::uint32_t m_generations = 0;
+    std::uint32_t m_playGenerations = 0;
     bool m_open = false;
     bool m_playing = false;
     bool m_paused = false;

@@ -70,7 +70,7 @@ public:
     // Called within each render with the renders so far, as the device's thread would act meanwhile.
     std::function<void(int)> meanwhile;
 
-    Rendered render(float* left, float* right, int frames) noexcept override
+    Rendered render(float* left, float* right, int frames, bool) noexcept override
     {
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);

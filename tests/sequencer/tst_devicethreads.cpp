@@ -97,6 +97,8 @@ private slots:
     void theDeviceGoesWhileTheAudioThreadPlays();
     void theWindowsCallsNeverWaitForABlock();
     void aFloodOfSystemExclusiveDoesNotHoldUpTheNextFile();
+    void cuedFilesFollowOneAnotherWhileTheAudioThreadPlays_data();
+    void cuedFilesFollowOneAnotherWhileTheAudioThreadPlays();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -272,6 +274,50 @@ void DeviceThreadsTest::aFloodOfSystemExclusiveDoesNotHoldUpTheNextFile()
     device->setCommand(QStringLiteral("Play"));
     QVERIFY(device->waitUntilReady(60000));
     device.reset();
+}
+
+void DeviceThreadsTest::cuedFilesFollowOneAnotherWhileTheAudioThreadPlays_data()
+{
+    QTest::addColumn<bool>("sound");
+    QTest::newRow("timing only") << false;
+    QTest::newRow("presets prepared behind") << true;
+}
+
+// As the window advances: the next file cued when asked, and opened and played when the end
+// has been heard; the cue is taken on while the audio thread plays into the file cued.
+void DeviceThreadsTest::cuedFilesFollowOneAnotherWhileTheAudioThreadPlays()
+{
+    QFETCH(bool, sound);
+    SequencerDevice::Options options;
+    options.output = silentOutput();
+    options.loadSoundfont = sound;
+    options.soundfont = sound ? smallSoundfont() : QString();
+    SequencerDevice device(options);
+    int asked = 0;
+    int advances = 0;
+    connect(&device, &SequencerDevice::nextWanted, this, [&] {
+        ++asked;
+        device.setNextFileName(m_short);
+        device.setCommand(QStringLiteral("Cue"));
+    });
+    connect(&device, &SequencerDevice::SequencerNotify, this, [&] {
+        if (device.mode() != SequencerDevice::ModeStopped || advances == 5)
+            return;
+        ++advances;
+        device.setCommand(QStringLiteral("Stop"));
+        device.setCommand(QStringLiteral("Close"));
+        device.setFileName(m_short);
+        device.setCommand(QStringLiteral("Open"));
+        device.setCommand(QStringLiteral("Play"));
+        QCOMPARE(device.mode(), SequencerDevice::ModePlaying);
+    });
+    device.setFileName(m_short);
+    device.setCommand(QStringLiteral("Open"));
+    device.setCommand(QStringLiteral("Play"));
+    QTRY_VERIFY_WITH_TIMEOUT(advances == 5 && device.mode() == SequencerDevice::ModeStopped, 60000);
+    QVERIFY(asked >= 5);
+    QCOMPARE(device.position(), device.length());
+    QCOMPARE(device.error(), SequencerDevice::ErrorNone);
 }
 
 QTEST_GUILESS_MAIN(DeviceThreadsTest)

@@ -43,6 +43,16 @@ void ManualAudioOutput::setQueuedFrames(std::int64_t frames)
     m_queued = std::clamp<std::int64_t>(frames, 0, renderedFrames());
 }
 
+void ManualAudioOutput::setMayWait(bool mayWait)
+{
+    m_mayWait = mayWait;
+}
+
+bool ManualAudioOutput::mayWait() const
+{
+    return m_mayWait;
+}
+
 int ManualAudioOutput::refreshes() const { return m_refreshes; }
 
 int ManualAudioOutput::drops() const { return m_drops; }

@@ -23,13 +23,19 @@ public:
     // server's queue; a render that drops what is queued empties it.
     void setQueuedFrames(std::int64_t frames);
 
+    // Whether the renderer may leave the end of a render call unfilled, as the system output
+    // lets it while its service holds enough (off at start).
+    void setMayWait(bool mayWait);
+
     int refreshes() const;
     int drops() const;  // renders that dropped what was queued
 
 private:
     void rendered(const Rendered& said) override;
+    bool mayWait() const override;
 
     std::int64_t m_queued = 0;
     std::atomic<int> m_refreshes{0};  // also asked for from the synthesizer's loading thread
     int m_drops = 0;
+    bool m_mayWait = false;
 };

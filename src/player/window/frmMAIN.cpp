@@ -44,6 +44,28 @@ void paint(QWidget& control, const QColor& background, const QColor& text)
     control.setAutoFillBackground(true);
 }
 
+// Draws once for a cue and the shuffle it foresees: a cue keeps the number drawn, and the
+// shuffle at the end uses it up.
+class DrawnAhead final : public RandomSource {
+public:
+    DrawnAhead(RandomSource& source, std::optional<float>& drawn, bool usedUp)
+        : m_source(source), m_drawn(drawn), m_usedUp(usedUp)
+    { }
+    float next() override
+    {
+        const float r = m_drawn ? *m_drawn : m_source.next();
+        m_drawn = r;
+        if (m_usedUp)
+            m_drawn.reset();
+        return r;
+    }
+
+private:
+    RandomSource& m_source;
+    std::optional<float>& m_drawn;
+    bool m_usedUp;
+};
+
 // The control under the name the handlers know it by.
 template <typename Control>
 Control* named(Control* control, const QString& name)
@@ -207,6 +229,10 @@ void frmMAIN::connectEvents()
         timLABEL_Timer();
     });
     connect(mmcMIDI, &SequencerDevice::SequencerNotify, this, &frmMAIN::mmcMIDI_SequencerNotify);
+    connect(mmcMIDI, &SequencerDevice::nextWanted, this, [this] {
+        m_nextWanted = true;
+        CueNext();
+    });
     connect(this, &frmMAIN::playerStateChanged, this, &frmMAIN::describePlaying);
 }
 
@@ -245,6 +271,7 @@ void frmMAIN::Form_Unload()
 
 void frmMAIN::StopPlay()
 {
+    m_nextWanted = false;
     mmcMIDI->setCommand(QStringLiteral("Stop"));
     mmcMIDI->setCommand(QStringLiteral("Close"));
     picFILENAME->cls();
@@ -269,6 +296,7 @@ void frmMAIN::StartPlay()
 
 bool frmMAIN::OpenPlay()
 {
+    m_nextWanted = false;
     mmcMIDI->setCommand(QStringLiteral("Stop"));
     mmcMIDI->setCommand(QStringLiteral("Close"));
     mmcMIDI->setFileName(joinPath(listDIR->path(), listFILE->fileName()));
@@ -371,9 +399,12 @@ void frmMAIN::chkTrick_Click(std::int16_t index)
         m_state.flgRANDOM = 0;
     }
     emit playerStateChanged();
-    // A file that rests at its end goes on as the modes now say.
-    if (m_state.flgSTOP == 0)
+    // A file that rests at its end goes on as the modes now say; one whose end is still to
+    // be heard has what follows cued afresh.
+    if (m_state.flgSTOP == 0) {
         mmcMIDI_SequencerNotify();
+        CueNext();
+    }
 }
 
 void frmMAIN::timLABEL_Timer()
@@ -409,30 +440,56 @@ void frmMAIN::drawBar()
     picTIME->fillBox(0, 0, x, h, BarColour);
 }
 
-void frmMAIN::mmcMIDI_SequencerNotify()
+bool frmMAIN::AdvancesAtEnd() const
 {
-    if (mmcMIDI->mode() != SequencerDevice::ModeStopped)
-        return;
     // A file of no playing time that follows itself would end again at once, unheard, and be
     // read again as often as the sound output can report an end: it rests at its end instead,
     // which sounds the same. A change of the play modes lets it go on.
-    if (mmcMIDI->length() == 0 && (m_state.flgREPEAT == -1 || listFILE->listCount() == 1))
+    return !(mmcMIDI->length() == 0 && (m_state.flgREPEAT == -1 || listFILE->listCount() == 1));
+}
+
+std::int16_t frmMAIN::NextEntry(QString& marks, RandomSource& random) const
+{
+    // Repeat: the selection stays, and the entry that has ended plays again.
+    if (m_state.flgREPEAT == -1)
+        return listFILE->listIndex();
+    if (m_state.flgRANDOM == -1) {
+        const std::int16_t next = shuffleNext(marks, listFILE->listIndex(), listFILE->listCount(), random);
+        return next >= 0 ? next : listFILE->listIndex();
+    }
+    if (add16(listFILE->listIndex(), 1) < listFILE->listCount())
+        return add16(listFILE->listIndex(), 1);
+    return 0;
+}
+
+void frmMAIN::CueNext()
+{
+    if (!m_nextWanted || m_state.flgSTOP != 0 || mmcMIDI->mode() != SequencerDevice::ModePlaying || !AdvancesAtEnd())
+        return;
+    // A file shorter than a tick may end before one, and then its advance waits for it.
+    if (mmcMIDI->length() < timLABEL->interval())
+        return;
+    // Foreseen on a copy of the marks: the notification marks them itself.
+    QString marks = m_state.strPLAYED;
+    DrawnAhead random(*m_env.random, m_drawnAhead, false);
+    const std::int16_t next = NextEntry(marks, random);
+    if (next < 0 || next >= listFILE->listCount())
+        return;
+    mmcMIDI->setNextFileName(joinPath(listDIR->path(), listFILE->entry(next)));
+    mmcMIDI->setCommand(QStringLiteral("Cue"));
+}
+
+void frmMAIN::mmcMIDI_SequencerNotify()
+{
+    if (mmcMIDI->mode() != SequencerDevice::ModeStopped || !AdvancesAtEnd())
         return;
     if (!m_tickedSinceOpen) {
         m_advanceWaiting = true;
         return;
     }
-    if (m_state.flgREPEAT == -1) {
-        // The selection stays: the entry that has ended plays again.
-    } else if (m_state.flgRANDOM == -1) {
-        const std::int16_t next = shuffleNext(m_state.strPLAYED, listFILE->listIndex(),
-                                              listFILE->listCount(), *m_env.random);
-        if (next >= 0)
-            listFILE->setListIndex(next);
-    } else if (add16(listFILE->listIndex(), 1) < listFILE->listCount()) {
-        listFILE->setListIndex(add16(listFILE->listIndex(), 1));
-    } else {
-        listFILE->setListIndex(0);
-    }
+    DrawnAhead random(*m_env.random, m_drawnAhead, true);
+    const std::int16_t next = NextEntry(m_state.strPLAYED, random);
+    if (next != listFILE->listIndex())
+        listFILE->setListIndex(next);
     OpenPlay();
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class AutoSizeLabel;
 class DriveList;
@@ -104,6 +105,13 @@ private:
     // (frmMAINRest.cpp).
     void restTimerWhenIdle();
     void wakeTimer();
+    // Whether the end of the open file goes on to an entry, and which: the choice of the
+    // device's notification, given the marks it updates and the random numbers it draws.
+    bool AdvancesAtEnd() const;
+    std::int16_t NextEntry(QString& marks, RandomSource& random) const;
+    // While the end of the file is still to be heard, the entry the notification will choose
+    // is cued, so that it follows without a gap; again whenever the choice may have changed.
+    void CueNext();
 
     QString settingsFile() const;
     // The tooltips and the names a screen reader reads (frmMAINDescription.cpp).
@@ -134,6 +142,10 @@ private:
 
     PlayerEnvironment m_env;
     PlayerState m_state;
+    // The number the next shuffle draws, where a cue has drawn it already.
+    std::optional<float> m_drawnAhead;
+    // The device has asked for what follows the file that plays.
+    bool m_nextWanted = false;
     PlayerFace* m_face = nullptr;
     // The title and reason of the entry that last could not be played, until
     // the player stops or plays something else.
