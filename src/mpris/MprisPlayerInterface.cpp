@@ -37,10 +37,9 @@ QString MprisPlayerInterface::name() const
     return MprisNames::PlayerInterface;
 }
 
-QString MprisPlayerInterface::introspection() const
+QString MprisPlayerInterface::methodsIntrospection()
 {
-    return QStringLiteral("  <interface name=\"org.mpris.MediaPlayer2.Player\">\n"
-                          "    <method name=\"Next\"/>\n"
+    return QStringLiteral("    <method name=\"Next\"/>\n"
                           "    <method name=\"Previous\"/>\n"
                           "    <method name=\"Pause\"/>\n"
                           "    <method name=\"PlayPause\"/>\n"
@@ -58,8 +57,7 @@ QString MprisPlayerInterface::introspection() const
                           "    </method>\n"
                           "    <signal name=\"Seeked\">\n"
                           "      <arg name=\"Position\" type=\"x\"/>\n"
-                          "    </signal>\n")
-        + introspectionOf(propertyTable()) + QStringLiteral("  </interface>\n");
+                          "    </signal>\n");
 }
 
 MprisProperties<MprisPlayerInterface> MprisPlayerInterface::propertyTable()
@@ -86,16 +84,6 @@ MprisProperties<MprisPlayerInterface> MprisPlayerInterface::propertyTable()
         {"CanControl", "b", [](const Self&) -> QVariant { return true; }},
     };
     return table;
-}
-
-QVariantMap MprisPlayerInterface::properties() const
-{
-    return valuesOf(propertyTable(), *this, false);
-}
-
-QVariantMap MprisPlayerInterface::announcedProperties() const
-{
-    return valuesOf(propertyTable(), *this, true);
 }
 
 QString MprisPlayerInterface::playbackStatus() const
@@ -199,12 +187,6 @@ QDBusMessage MprisPlayerInterface::setPosition(const QDBusMessage& message)
         && positionUs <= static_cast<qlonglong>(m_face.lengthMs()) * 1000)
         m_face.seekTo(static_cast<std::int32_t>(positionUs / 1000));
     return message.createReply();
-}
-
-QDBusMessage MprisPlayerInterface::write(const QDBusMessage& message, const QString& property,
-                                         const QVariant& value)
-{
-    return writeTo(propertyTable(), *this, message, property, value);
 }
 
 // The player repeats one track or goes on through the list; "None", which it

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "MprisInterface.h"
 #include "MprisProperty.h"
 
 class PlayerFace;
@@ -9,19 +8,16 @@ class PlayerFace;
 // keeps the place while the window shows the stopped state), stop, next and
 // previous, seeking within the playing file, the synthesizer's volume for
 // the run, and the two play modes. The rate is always 1.
-class MprisPlayerInterface final : public MprisInterface {
+class MprisPlayerInterface final : public MprisTableInterface<MprisPlayerInterface> {
 public:
     explicit MprisPlayerInterface(PlayerFace& face);
 
     QString name() const override;
-    QString introspection() const override;
-    QVariantMap properties() const override;
-    QVariantMap announcedProperties() const override;
     QDBusMessage call(const QDBusMessage& message) override;
-    QDBusMessage write(const QDBusMessage& message, const QString& property,
-                       const QVariant& value) override;
 
 private:
+    friend class MprisTableInterface<MprisPlayerInterface>;
+    static QString methodsIntrospection();
     static MprisProperties<MprisPlayerInterface> propertyTable();
     QString playbackStatus() const;
     QString loopStatus() const;

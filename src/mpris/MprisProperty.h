@@ -74,3 +74,25 @@ QDBusMessage writeTo(MprisProperties<Interface> table, Interface& interface, con
     }
     return {};
 }
+
+// An interface whose properties are its table: Interface gives its name(), the
+// <method> and <signal> elements of its introspection (methodsIntrospection()),
+// its table (propertyTable()) and call(); the rest comes from the table.
+template <typename Interface>
+class MprisTableInterface : public MprisInterface {
+public:
+    QString introspection() const final
+    {
+        return QStringLiteral("  <interface name=\"%1\">\n").arg(name()) + Interface::methodsIntrospection()
+            + introspectionOf(Interface::propertyTable()) + QStringLiteral("  </interface>\n");
+    }
+    QVariantMap properties() const final { return valuesOf(Interface::propertyTable(), self(), false); }
+    QVariantMap announcedProperties() const final { return valuesOf(Interface::propertyTable(), self(), true); }
+    QDBusMessage write(const QDBusMessage& message, const QString& property, const QVariant& value) final
+    {
+        return writeTo(Interface::propertyTable(), static_cast<Interface&>(*this), message, property, value);
+    }
+
+private:
+    const Interface& self() const { return static_cast<const Interface&>(*this); }
+};

@@ -15,12 +15,10 @@ QString MprisRootInterface::name() const
     return MprisNames::RootInterface;
 }
 
-QString MprisRootInterface::introspection() const
+QString MprisRootInterface::methodsIntrospection()
 {
-    return QStringLiteral("  <interface name=\"org.mpris.MediaPlayer2\">\n"
-                          "    <method name=\"Raise\"/>\n"
-                          "    <method name=\"Quit\"/>\n")
-        + introspectionOf(propertyTable()) + QStringLiteral("  </interface>\n");
+    return QStringLiteral("    <method name=\"Raise\"/>\n"
+                          "    <method name=\"Quit\"/>\n");
 }
 
 MprisProperties<MprisRootInterface> MprisRootInterface::propertyTable()
@@ -41,16 +39,6 @@ MprisProperties<MprisRootInterface> MprisRootInterface::propertyTable()
     return table;
 }
 
-QVariantMap MprisRootInterface::properties() const
-{
-    return valuesOf(propertyTable(), *this, false);
-}
-
-QVariantMap MprisRootInterface::announcedProperties() const
-{
-    return valuesOf(propertyTable(), *this, true);
-}
-
 QDBusMessage MprisRootInterface::call(const QDBusMessage& message)
 {
     const QString method = message.member();
@@ -63,9 +51,4 @@ QDBusMessage MprisRootInterface::call(const QDBusMessage& message)
     else
         m_face.quit();
     return message.createReply();
-}
-
-QDBusMessage MprisRootInterface::write(const QDBusMessage& message, const QString& property, const QVariant& value)
-{
-    return writeTo(propertyTable(), *this, message, property, value);
 }
