@@ -6,6 +6,11 @@
 
 // A playback stream of a sound service as the system output drives it: interleaved stereo
 // float samples at the output's rate, written without blocking. Used on one thread only.
+//
+// Its life: opened by its own factory, it is Starting while the service connects, and only
+// state() and wait() are called then. Ready, all of it may be called. Failed, from either (the
+// service refused or went away, or an error of the stream's own), is for good: the output gives
+// the stream up for another, and what is called on it until then does nothing.
 class SoundStream {
 public:
     using Clock = std::chrono::steady_clock;

@@ -68,6 +68,10 @@ public:
 
     // One round of the output's work: the requests, the stream's state, rendering what the
     // stream takes, the idle close. The output's thread runs it; tests without one call it.
+    // It keeps, in the renderer's frames: heard <= written; heard never goes back; heard
+    // moves no faster than the clock since the last drop; and a drop (a flush, a lost or
+    // changed stream) counts what the stream held as heard at once, so that the frames
+    // dropped are never heard later and the position jumps to what was written.
     void step();
 
     // How many streams have been opened, the silent clock's included.

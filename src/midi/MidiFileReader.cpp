@@ -325,9 +325,9 @@ private:
 };
 
 // Which of the tracks that play together has the next event, kept as a tree of matches
-// between them, each node holding the one that lost there. When the winner's next event is
-// known it plays its way back up its branch alone, one comparison a level, and the one it
-// has to beat to stay on top is among those it met. Each player is one number, the time of
+// between them, each node holding the one that lost there: a loser tree. When the winner's
+// next event is known it plays its way back up its branch alone, one comparison a level, and
+// the one it has to beat to stay on top is among those it met. Each player is one number, the time of
 // the track's next event and then the track's index, so that the order is one comparison:
 // the times are kept under 42 bits (a song that goes on longer is refused), and a header
 // counts tracks in 16.

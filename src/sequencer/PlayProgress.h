@@ -29,7 +29,8 @@ struct PlayProgress {
 };
 
 // One writer (the audio thread) and readers on any thread, none of whom waits for another:
-// a reader that meets a write under way reads again.
+// a reader that meets a write under way reads again. A seqlock: the writer makes the sequence
+// odd, writes, and makes it even; a reader keeps what it read between two equal, even readings.
 class PlayProgressCell {
 public:
     void store(const PlayProgress& progress) noexcept
