@@ -4,16 +4,41 @@
 #include "FolderEntries.h"
 #include "NaturalOrder.h"
 
-#include <QDir>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 // The entry's name as the system gave it, beside the text shown.
 constexpr int NameRole = Qt::UserRole;
+
+// The pattern's wildcards, case ignored, each made into an expression once: made for every
+// name, they cost four times the rest of reading a folder.
+class PatternMatcher {
+public:
+    explicit PatternMatcher(const QString& pattern)
+    {
+        for (const QString& wildcard : pattern.split(u';', Qt::SkipEmptyParts))
+            m_expressions.push_back(QRegularExpression::fromWildcard(wildcard, Qt::CaseInsensitive));
+    }
+
+    // The wildcards see the name as it reads: the pattern's characters are all valid, and a
+    // regular expression takes no byte that fits nothing.
+    bool matches(const QString& name) const
+    {
+        const QString shown = shownName(name);
+        return std::any_of(m_expressions.begin(), m_expressions.end(), [&shown](const QRegularExpression& expression) {
+            return expression.match(shown).hasMatch();
+        });
+    }
+
+private:
+    std::vector<QRegularExpression> m_expressions;
+};
 
 }  // namespace
 
@@ -21,10 +46,11 @@ QStringList matchingFiles(const QString& folder, const QString& pattern, qsizety
 {
     if (folder.isEmpty())
         return {};
+    const PatternMatcher matcher(pattern);
     QStringList names;
     // Regular files only: played, a device or a FIFO would block the window or never end.
     for (const FolderEntry& entry : folderEntries(folder))
-        if (entry.isRegularFile && matchesPattern(pattern, entry.name))
+        if (entry.isRegularFile && matcher.matches(entry.name))
             names << entry.name;
     std::sort(names.begin(), names.end(), naturalLess);
     if (names.size() > maxCount)
@@ -32,11 +58,9 @@ QStringList matchingFiles(const QString& folder, const QString& pattern, qsizety
     return names;
 }
 
-// The wildcards see the name as it reads: the pattern's characters are all
-// valid, and a regular expression takes no byte that fits nothing.
 bool matchesPattern(const QString& pattern, const QString& name)
 {
-    return QDir::match(pattern.split(u';', Qt::SkipEmptyParts), shownName(name));
+    return PatternMatcher(pattern).matches(name);
 }
 
 FileList::FileList(QWidget* parent) : QListWidget(parent)
