@@ -168,6 +168,19 @@ void SequencerDevice::open()
         logFailureOnce(Subsystem::Reader, m_fileName.toStdString() + ": " + error.what());
         return;
     }
+    becomeOpen(song, ++m_generations);
+    // The engine learns of the song first, so that no block plays the previous one once the
+    // synthesizer may let go of its presets.
+    m_engine->load(song, m_openGeneration);
+    m_synthesizer->prepare(std::move(song), m_openGeneration);
+    m_output->setActive(true);
+    m_output->refresh();
+}
+
+// The song is open, stopped at its start, whether read now or taken on from a cue; the
+// synthesizer holds its presets or has been asked to.
+void SequencerDevice::becomeOpen(const std::shared_ptr<const MidiSong>& song, std::uint32_t generation)
+{
     m_error = ErrorNone;
     m_errorMessage.clear();
     m_open = true;
@@ -177,15 +190,9 @@ void SequencerDevice::open()
     m_lastPosition = 0;
     m_lengthMs = static_cast<std::int32_t>((song->endMicroseconds + 500) / 1000);
     m_endSamples = EventScheduler::sampleAt(song->endMicroseconds, m_output->sampleRate());
-    // The engine learns of the song first, so that no block plays the previous one once the
-    // synthesizer may let go of its presets.
     m_song = song;
-    m_openGeneration = ++m_generations;
-    m_engine->load(song, m_openGeneration);
-    m_synthesizer->prepare(std::move(song), m_openGeneration);
+    m_openGeneration = generation;
     m_openPrepared = true;
-    m_output->setActive(true);
-    m_output->refresh();
 }
 
 bool SequencerDevice::takeOnCue()
@@ -196,18 +203,7 @@ bool SequencerDevice::takeOnCue()
     m_closePutOff = false;
     Cue cue = std::move(*m_cue);
     m_cue.reset();
-    m_error = ErrorNone;
-    m_errorMessage.clear();
-    m_open = true;
-    m_playing = false;
-    m_paused = false;
-    m_stoppedAt = 0;
-    m_lastPosition = 0;
-    m_lengthMs = static_cast<std::int32_t>((cue.song->endMicroseconds + 500) / 1000);
-    m_endSamples = EventScheduler::sampleAt(cue.song->endMicroseconds, m_output->sampleRate());
-    m_song = std::move(cue.song);
-    m_openGeneration = cue.generation;
-    m_openPrepared = true;
+    becomeOpen(cue.song, cue.generation);
     m_takenOnPlay = cue.playGeneration;
     return true;
 }

@@ -110,6 +110,7 @@ private:
     void makeSynthesizer();
     void open();
     bool takeOnCue();
+    void becomeOpen(const std::shared_ptr<const MidiSong>& song, std::uint32_t generation);
     void cue();
     // Takes the cue back; where the cued song follows already, the open one comes back at its
     // end. True where it came back. The cue's presets may have replaced the open song's, which
