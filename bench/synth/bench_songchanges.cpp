@@ -69,7 +69,7 @@ QByteArray oneNote(int program, int key, std::uint32_t ticks)
     QByteArray events = QByteArray::fromHex("00FF5103000060");  // a quarter note of 96 µs
     events += QByteArray::fromHex("00C0") + char(program) + QByteArray::fromHex("0090") + char(key) + char(80);
     QByteArray delta;
-    for (std::uint32_t rest = ticks; ; rest >>= 7) {
+    for (std::uint32_t rest = ticks;; rest >>= 7) {
         delta.prepend(char((rest & 0x7f) | (delta.isEmpty() ? 0 : 0x80)));
         if (rest < 0x80)
             break;
@@ -171,12 +171,3 @@ void BM_OneSecondSongOnRepeatForAnHour(benchmark::State& state)
 BENCHMARK(BM_OneSecondSongOnRepeatForAnHour)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

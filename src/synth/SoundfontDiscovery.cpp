@@ -11,7 +11,7 @@
 
 QStringList soundfontFolders(const QString& dataHome, const QString& dataDirs, const QString& home)
 {
-    // Relative entries are to be ignored, as the base directory specification says.
+    // A relative entry counts for nothing, as the XDG base directories have it.
     QStringList folders;
     const QString userData =
         QDir::isAbsolutePath(dataHome) ? dataHome : QDir(home).filePath(QStringLiteral(".local/share"));

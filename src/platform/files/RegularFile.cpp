@@ -17,6 +17,25 @@ std::string reason(const char* what, int error)
     return std::string(what) + ": " + std::strerror(error);
 }
 
+// Reads until `size` bytes are in or the file ends, whatever a signal interrupts; `readSome`
+// reads what it can at `total` bytes in, as read(2) or pread(2) does.
+template <typename ReadSome>
+std::size_t readFully(std::size_t size, ReadSome readSome)
+{
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t count = readSome(total);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw FileError(FileError::Kind::Unreadable, reason("the file cannot be read", errno));
+        if (count == 0)
+            break;
+        total += static_cast<std::size_t>(count);
+    }
+    return total;
+}
+
 [[noreturn]] void notRegular()
 {
     throw FileError(FileError::Kind::NotRegular, "the name is not that of a regular file");
@@ -86,37 +105,17 @@ RegularFile::~RegularFile()
 
 std::size_t RegularFile::read(char* buffer, std::size_t size)
 {
-    std::size_t total = 0;
-    while (total < size) {
-        const ssize_t count = ::read(m_descriptor, buffer + total, size - total);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw FileError(FileError::Kind::Unreadable, reason("the file cannot be read", errno));
-        if (count == 0)
-            break;
-        total += static_cast<std::size_t>(count);
-    }
-    return total;
+    return readFully(size, [&](std::size_t total) { return ::read(m_descriptor, buffer + total, size - total); });
 }
 
 std::size_t RegularFile::readAt(qint64 offset, char* buffer, std::size_t size) const
 {
     if (offset < 0)
         throw FileError(FileError::Kind::Unreadable, "the file cannot be read before its start");
-    std::size_t total = 0;
-    while (total < size) {
-        const ssize_t count =
-            ::pread(m_descriptor, buffer + total, size - total, static_cast<off_t>(offset) + static_cast<off_t>(total));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw FileError(FileError::Kind::Unreadable, reason("the file cannot be read", errno));
-        if (count == 0)
-            break;
-        total += static_cast<std::size_t>(count);
-    }
-    return total;
+    return readFully(size, [&](std::size_t total) {
+        return ::pread(m_descriptor, buffer + total, size - total,
+                       static_cast<off_t>(offset) + static_cast<off_t>(total));
+    });
 }
 
 bool RegularFile::changedSince(const QString& path) const
